@@ -1,0 +1,31 @@
+// Public interface of the glove-link library libTactilink.so.
+#pragma once
+
+#include <stdint.h>
+
+#if defined(TACTILINK_BUILD)
+#define TACTILINK_API __attribute__((visibility("default")))
+#else
+#define TACTILINK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Opens and configures the named port ("COM1", "COM2" or a path); null on failure,
+// after the message "Impossible d'ouvrir %s".
+TACTILINK_API void* OpenTactilink(const char* portName);
+
+// Drains the bytes queued on the port, decodes them and refreshes AN and AN_ext.
+// Returns the number of bytes read.
+TACTILINK_API int32_t ReadTactilink(void* port);
+
+// Published value of each slot (slot = wire channel - 1); 0 means no new value.
+TACTILINK_API extern uint32_t AN_ext[32];
+// Raw value of each slot's last frame.
+TACTILINK_API extern uint32_t AN[32];
+
+#ifdef __cplusplus
+}
+#endif
