@@ -260,3 +260,57 @@ TEST(Glovesim, AnUnreadPortDropsWhatCannotBeQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+// The way scripts/run starts the simulator: in the background with its standard
+// output in a file, waiting for that file to hold the first line, then pointing
+// COM1 at the link; the operator connects later and the script's exit trap ends it.
+TEST(Glovesim, StartedTheWayTheRunScriptDoes) {
+    TempDir dir;
+    const std::string link = dir.File("chirolab-glovesim"), pidFile = dir.File("pid");
+    const std::string script =
+        "link='" + link + "'; out=$(mktemp -p '" + dir.Path() + "'); '" + GlovesimPath() +
+        "' --link \"$link\" >\"$out\" & echo $! >'" + pidFile +
+        "'; for _ in $(seq 50); do [ -s \"$out\" ] && break; sleep 0.1; done; "
+        "pty=$(head -n 1 \"$out\"); rm -f \"$out\"; echo \"$pty\" >'" +
+        dir.File("pty") + "'";
+    std::string command = "bash -c '";
+    for (char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    std::string pty;
+    std::ifstream(dir.File("pty")) >> pty;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
+    EXPECT_EQ(ReadLinkTarget(link), pty);
+
+    usleep(500000);  // the operator takes a moment before "&Connect"
+    setenv("TACTILINK_COM1", link.c_str(), 1);
+    Port port(OpenTactilink("COM1"));
+    unsetenv("TACTILINK_COM1");
+    ASSERT_NE(port, nullptr);
+    const auto reads = ReadEvery(port.get(), 0.5);
+    size_t slotsSeen = 0;
+    for (int k = 0; k < 32; ++k) {
+        bool seen = false;
+        for (const ReadRecord& r : reads) seen = seen || r.anExt[k] != 0;
+        slotsSeen += seen;
+    }
+    EXPECT_EQ(slotsSeen, 24u);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // Not our child: ended once gone or a zombie waiting for its new parent.
+    const auto ended = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string ignored, state;
+        return !(stat >> ignored >> ignored >> state) || state == "Z";
+    };
+    for (int i = 0; i < 500 && !ended(); ++i) usleep(10000);
+    EXPECT_TRUE(ended()) << "still running";
+    EXPECT_FALSE(Exists(link));
+}
+
+}  // namespace

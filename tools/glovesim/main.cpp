@@ -54,7 +54,7 @@ constexpr const char* kUsage =
     "                     sans --replug, glovesim s'arrête alors\n"
     "  --replug D         D secondes après --unplug, un nouveau pseudo-terminal apparaît\n"
     "                     et le lien pointe vers lui\n"
-    "  --linger S         absence tolérée d'un lecteur parti (défaut 5)\n"
+    "  --linger S         absence tolérée d'un lecteur parti (défaut 10)\n"
     "  --help             cette aide\n";
 
 struct Pause {
@@ -71,7 +71,7 @@ struct Options {
     std::vector<Pause> pauses;
     std::optional<double> unplugAt;
     std::optional<double> replugAfter;
-    double linger = 5;
+    double linger = 10;
 };
 
 volatile sig_atomic_t g_stop = 0;
