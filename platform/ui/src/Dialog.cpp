@@ -83,7 +83,7 @@ std::string DefaultAccessibleName(const std::vector<ControlTemplate>& controls, 
     const bool needsLabel =
         control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList ||
         control.kind == ControlKind::Slider || control.kind == ControlKind::ProgressBar ||
-        control.kind == ControlKind::Grid ||
+        control.kind == ControlKind::BlackFrame || control.kind == ControlKind::Grid ||
         (control.kind == ControlKind::Label && control.text.empty());
     if (!needsLabel) return {};
     for (size_t i = index; i-- > 0;) {
