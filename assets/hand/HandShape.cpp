@@ -98,7 +98,7 @@ Mesh Palm() {
     Mesh mesh;
     mesh.name = "Paume";
     mesh.material = kSkinMaterial;
-    const double wristZ = 4.55, frontZ = -0.05;
+    const double wristZ = 4.55, frontZ = -0.14;
     const double length = wristZ - frontZ;
     // Along -Z from the wrist; side = -X with up = +Y, so acrossSide is negated.
     const Frame frame = FrameAlong({0, 0, wristZ}, {0, 0, -1}, kUp);
@@ -110,7 +110,7 @@ Mesh Palm() {
     const Station stations[] = {
         {0.00, 0.20, -0.06, 0.92, 0.34}, {0.18, 0.20, -0.05, 1.00, 0.37},
         {0.40, 0.22, -0.04, 1.18, 0.41}, {0.65, 0.25, -0.02, 1.28, 0.41},
-        {0.85, 0.26, 0.00, 1.30, 0.38},  {1.00, 0.26, 0.00, 1.28, 0.35},
+        {0.85, 0.26, 0.00, 1.30, 0.36},  {1.00, 0.26, -0.01, 1.27, 0.31},
     };
     auto at = [&](double t) {
         const Station* a = &stations[0];

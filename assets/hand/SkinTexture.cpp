@@ -61,7 +61,7 @@ RgbImage MakeSkinTexture(int size) {
             const double wave =
                 std::sin(2 * 3.14159265358979 * (v * 12 + 0.15 * Noise(u, v, 8, 6)));
             const double crease = std::pow(std::fabs(wave), 24.0);
-            const double light = 1.0 + 0.07 * blotch + 0.035 * pores - 0.05 * crease;
+            const double light = 1.0 + 0.07 * blotch + 0.035 * pores - 0.012 * crease;
             const double red = 1.0 + 0.05 * flush;
             const size_t at = (static_cast<size_t>(y) * size + x) * 3;
             image.rgb[at + 0] = ToByte(kBase[0] * light * red);

@@ -15,7 +15,6 @@ namespace {
 
 // The viewer's camera and scene placement.
 constexpr double kEye[3] = {-3, 1, 8};
-constexpr double kSceneTilt = 40;
 constexpr double kSceneOffset[3] = {1, 1, 0};
 constexpr double kWrist[3] = {0, 0, 4};
 
@@ -122,7 +121,7 @@ HandRenderer::HandRenderer(const std::string& folder) : impl_(std::make_shared<I
     }
 }
 
-Picture HandRenderer::Render(const Pose& pose, int width, int height) {
+Picture HandRenderer::Render(const Pose& pose, int width, int height, double tilt) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -140,7 +139,7 @@ Picture HandRenderer::Render(const Pose& pose, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(kEye[0], kEye[1], kEye[2], 0, 0, 0, 0, 1, 0);
-    glRotated(kSceneTilt, 1, 0, 0);
+    glRotated(tilt, 1, 0, 0);
     glTranslated(kSceneOffset[0], kSceneOffset[1], kSceneOffset[2]);
 
     glTranslated(kWrist[0], kWrist[1], kWrist[2]);

@@ -32,7 +32,8 @@ struct Picture {
 class HandRenderer {
 public:
     explicit HandRenderer(const std::string& folder);
-    Picture Render(const Pose& pose, int width, int height);
+    // tilt: the scene's rotation about X (the viewer starts at 40 degrees).
+    Picture Render(const Pose& pose, int width, int height, double tilt = 40);
     // Where a model point of object k lands in the last picture (pixels, top-left origin).
     std::array<double, 2> Project(int object, double x, double y, double z) const;
 

@@ -1,6 +1,7 @@
 // Renders the generated hand as the viewer shows it and writes PPM pictures:
 //   hand_preview DATA_FOLDER OUTPUT_PREFIX
-// gives OUTPUT_PREFIX-rest.ppm, -fist.ppm, -thumb.ppm and -wrist.ppm.
+// gives OUTPUT_PREFIX-rest.ppm, -fist.ppm, -thumb.ppm and -wrist.ppm with the
+// viewer's 40 degree tilt, and -top, -side and -palm from other tilts.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -26,13 +27,17 @@ int main(int argc, char** argv) {
         const struct {
             const char* name;
             preview::Pose pose;
-        } shots[] = {{"rest", preview::RestPose()},
-                     {"fist", preview::FistPose()},
-                     {"thumb", thumb},
-                     {"wrist", wrist}};
+            double tilt;
+        } shots[] = {{"rest", preview::RestPose(), 40},
+                     {"fist", preview::FistPose(), 40},
+                     {"thumb", thumb, 40},
+                     {"wrist", wrist, 40},
+                     {"top", preview::RestPose(), 90},
+                     {"side", preview::FistPose(), 0},
+                     {"palm", preview::RestPose(), -140}};
         for (const auto& shot : shots) {
             const std::string path = prefix + "-" + shot.name + ".ppm";
-            if (!preview::WritePpm(path, renderer.Render(shot.pose, kWidth, kHeight))) {
+            if (!preview::WritePpm(path, renderer.Render(shot.pose, kWidth, kHeight, shot.tilt))) {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
                 return 1;
             }
