@@ -84,7 +84,7 @@ void SetSizes(benchmark::State& state, const HandModel& model, size_t bytes) {
     state.counters["objects"] = double(model.objectCount);
     state.counters["vertices"] = double(vertices);
     state.counters["faces"] = double(faces);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    if (bytes > 0) state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void LoadFromMemory(benchmark::State& state, const chunks::Bytes& bytes) {
@@ -141,13 +141,20 @@ HandModel Loaded(const chunks::Bytes& bytes) {
     return model;
 }
 
-void BM_LinearNormalsLargeModel(benchmark::State& state) {
-    HandModel model = Loaded(LargeFile());
+void LinearNormals(benchmark::State& state, const chunks::Bytes& bytes) {
+    HandModel model = Loaded(bytes);
     for (auto _ : state) {
         ComputeVertexNormals(model);
         benchmark::DoNotOptimize(model.objects[0].normals.data());
     }
     SetSizes(state, model, 0);
+}
+
+void BM_LinearNormalsHandModel(benchmark::State& state) {
+    LinearNormals(state, HandFile());
+}
+void BM_LinearNormalsLargeModel(benchmark::State& state) {
+    LinearNormals(state, LargeFile());
 }
 
 // The definition's walk over every face for every vertex, on one object of the
@@ -170,8 +177,8 @@ void BM_QuadraticNormals(benchmark::State& state) {
     const double hand = 20.0 * 320.0 * 608.0;
     state.counters["vertices"] = object.vertexCount;
     state.counters["faces"] = object.faceCount;
-    state.counters["ns_per_step"] =
-        benchmark::Counter(double(state.iterations()) * steps * 1e-9,
+    state.counters["per_step"] =
+        benchmark::Counter(double(state.iterations()) * steps,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["large_model_s"] =
         benchmark::Counter(double(state.iterations()) * steps / large,
@@ -187,6 +194,7 @@ BENCHMARK(BM_LoadHandModelFromMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHandModelFromFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadLargeModelFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeModelFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearNormalsHandModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearNormalsLargeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadraticNormals)
     ->Args({16, 20})
