@@ -11,8 +11,12 @@ namespace {
 constexpr int kAround = 16;  // vertices per ring: smooth under flat-ish lighting
 constexpr Vec3 kUp{0, 1, 0};
 
-std::array<double, 2> PlainBand() { return {kPlainBand[0], kPlainBand[1]}; }
-std::array<double, 2> TipBand() { return {kTipBand[0], kTipBand[1]}; }
+std::array<double, 2> PlainBand() {
+    return {kPlainBand[0], kPlainBand[1]};
+}
+std::array<double, 2> TipBand() {
+    return {kTipBand[0], kTipBand[1]};
+}
 
 // Pivots of the drawing code (model axes): a segment turns about its own pivot.
 struct Finger {

@@ -46,8 +46,8 @@ double Smooth(double e0, double e1, double x) {
 // How much of the texel at (u, v) the nail covers, 0 to 1, with an edge soft
 // over about one texel. The nail's root is rounded, its sides straight.
 double NailCover(double u, double v, double texel) {
-    const double q = ((v - kTipBand[0]) / (kTipBand[1] - kTipBand[0]) - kNailStart) /
-                     (kNailEnd - kNailStart);
+    const double q =
+        ((v - kTipBand[0]) / (kTipBand[1] - kTipBand[0]) - kNailStart) / (kNailEnd - kNailStart);
     if (q < -0.1 || q > 1.0) return 0;
     const double root = 0.3;  // the rounded part, as a fraction of the length
     double halfWidth = kNailHalfWidth;

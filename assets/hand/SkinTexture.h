@@ -13,7 +13,7 @@ namespace assets {
 constexpr double kPlainBand[2] = {0.02, 0.46};
 constexpr double kTipBand[2] = {0.54, 0.98};
 constexpr double kNailStart = 0.50, kNailEnd = 0.95;  // fractions of the tip band
-constexpr double kNailHalfWidth = 0.22;                // in u
+constexpr double kNailHalfWidth = 0.22;               // in u
 
 // size must be a power of two (the texture is used as is by OpenGL).
 RgbImage MakeSkinTexture(int size);
