@@ -19,6 +19,8 @@ void CChirolabDlg::BuildCommandMap() {
     MapCommand(ID_QUIT, &CChirolabDlg::OnQuit);
     MapCommand(ID_GLOVE_CONNECT, &CChirolabDlg::OnConnect);
     MapCommand(ID_HELP_ABOUT, &CChirolabDlg::OnAbout);
+    MapCommand(ID_FILE_OPEN_CALIBRATION, &CChirolabDlg::OnOpenCalibration);
+    MapCommand(ID_FILE_SAVE_CALIBRATION, &CChirolabDlg::OnSaveCalibration);
 }
 
 void AddAboutToSystemMenu(ui::Dialog& dialog, const std::string& text) {

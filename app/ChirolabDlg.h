@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "JointCalibration.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -41,12 +42,16 @@ public:
     uint32_t m_byteCount = 0;
     int32_t m_tickCount = 0;
     uint32_t m_refreshCount = 0;
+    JointCalibration m_calibration[kJointCount];
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();
     void OnAbout();
     void OnConnect();
+    // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
+    void OnOpenCalibration();
+    void OnSaveCalibration();
 
     // The two timer ticks (ChirolabDlgAcquisition.cpp).
     void AcquisitionTick();
