@@ -62,7 +62,7 @@ bool CChirolabDlg::OnInitDialog() {
 
     // The slider takes the place of the black frame of the template.
     const ui::Rect frame = ScreenToClient(GetDlgItem(IDC_SLIDER_FRAME).GetWindowRect());
-    m_slider.Create(*this, frame, ui::kTicksTop | ui::kAutoTicks, IDC_SLIDER);
+    m_slider.Create(*this, frame, ui::kTicksTop | ui::kAutoTicks, IDC_SLIDER, "Echelle");
     m_slider.SetTicFreq((m_rangeTo - m_rangeFrom) / 10);
     m_slider.SetRange(m_rangeFrom, m_rangeTo, true);
     m_slider.SetPos(25000);

@@ -58,6 +58,7 @@ public:
     // Ends the modal loop once the current handler has returned.
     void EndDialog(int result);
     bool IsOpen() const;
+    bool EndRequested() const;  // EndDialog was called during the current run
 
     // FALSE: members to controls; TRUE: controls to members.
     bool UpdateData(bool saveAndValidate = true);

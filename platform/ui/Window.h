@@ -73,7 +73,8 @@ public:
     using Window::Window;
     // Creates a slider at pixels (client coordinates of parent); style takes kTicksTop and
     // kAutoTicks. Scrolling by the operator reaches the parent's horizontal-scroll handler.
-    bool Create(Dialog& parent, const Rect& pixels, unsigned style, int id);
+    bool Create(Dialog& parent, const Rect& pixels, unsigned style, int id,
+                const std::string& accessibleName = {});
     void SetTicFreq(int frequency);
     int GetTicFreq() const;
     void SetRangeMin(int minimum, bool redraw = false);

@@ -246,6 +246,9 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
     widget->setGeometry(geometry);
     if (!accessibleName.empty()) {
         widget->setAccessibleName(Q(accessibleName));
+        // A list announces its selected entry as its name: the name goes in the description.
+        if (control.kind == ControlKind::DropDownList)
+            widget->setAccessibleDescription(Q(accessibleName));
         if (control.kind == ControlKind::Label) widget->setProperty("fixedName", true);
     } else if (!text.isEmpty() && control.kind != ControlKind::Picture &&
                control.kind != ControlKind::Grid) {
@@ -481,7 +484,8 @@ std::string ComboList::GetItemText(int index) const {
 
 // ---- Slider
 
-bool Slider::Create(Dialog& parent, const Rect& pixels, unsigned style, int id) {
+bool Slider::Create(Dialog& parent, const Rect& pixels, unsigned style, int id,
+                    const std::string& accessibleName) {
     QWidget* client = DialogWindowAccess::Client(parent);
     if (!client) return false;
     auto slot = std::make_shared<WidgetSlot>();
@@ -492,6 +496,7 @@ bool Slider::Create(Dialog& parent, const Rect& pixels, unsigned style, int id) 
     SetupSlider(slider, style);
     UpdatePageStep(slider);
     slider->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    slider->setAccessibleName(Q(accessibleName));
     slider->setGeometry(pixels.left, pixels.top, pixels.Width(), pixels.Height());
     slot->widget = slider;
     ConnectSlider(parent, slider, slot);

@@ -235,8 +235,12 @@ int Dialog::DoModal() {
         } else if (control.style & kGroup) {
             group = nullptr;
         }
-        const Rect px = MapDialogRect(
-            Rect{control.x, control.y, control.x + control.cx, control.y + control.cy});
+        // Position and size are converted one by one, as the platform's dialog manager does.
+        const DialogBaseUnits b = d_->base;
+        const int left = HorizontalUnitsToPixels(control.x, b);
+        const int top = VerticalUnitsToPixels(control.y, b);
+        const Rect px{left, top, left + HorizontalUnitsToPixels(control.cx, b),
+                      top + VerticalUnitsToPixels(control.cy, b)};
         auto slot =
             CreateControl(*this, client, control, QRect(px.left, px.top, px.Width(), px.Height()),
                           DefaultAccessibleName(d_->tpl.controls, i),
@@ -284,6 +288,10 @@ void Dialog::EndDialog(int result) {
     d_->result = result;
     d_->endRequested = true;
     if (d_->loop) d_->loop->exit(result);
+}
+
+bool Dialog::EndRequested() const {
+    return d_->endRequested;
 }
 
 bool Dialog::IsOpen() const {
