@@ -18,6 +18,8 @@ CChirolabDlg::~CChirolabDlg() = default;
 void CChirolabDlg::BuildCommandMap() {
     MapCommand(ID_QUIT, &CChirolabDlg::OnQuit);
     MapCommand(ID_GLOVE_CONNECT, &CChirolabDlg::OnConnect);
+    MapCommand(ID_GLOVE_CALIBRATE, &CChirolabDlg::OnCalibrate);
+    MapCommand(ID_GLOVE_CONFIG, &CChirolabDlg::OnConfig);
     MapCommand(ID_HELP_ABOUT, &CChirolabDlg::OnAbout);
     MapCommand(ID_FILE_OPEN_CALIBRATION, &CChirolabDlg::OnOpenCalibration);
     MapCommand(ID_FILE_SAVE_CALIBRATION, &CChirolabDlg::OnSaveCalibration);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "CalibrationGridDlg.h"
 #include "JointCalibration.h"
+#include "RangeFindingDlg.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -42,13 +44,19 @@ public:
     uint32_t m_byteCount = 0;
     int32_t m_tickCount = 0;
     uint32_t m_refreshCount = 0;
+    CCalibrationGridDlg m_gridDlg;
     JointCalibration m_calibration[kJointCount];
+    CRangeFindingDlg m_rangeDlg;
+    int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();
     void OnAbout();
     void OnConnect();
+    // Calibration commands (ChirolabDlgCalibration.cpp).
+    void OnCalibrate();
+    void OnConfig();
     // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
     void OnOpenCalibration();
     void OnSaveCalibration();
@@ -69,6 +77,7 @@ private:
     // Steps of the acquisition tick, in their order.
     void ReadGlove();
     void RefreshChannelTexts();
+    void RangeFindingStep();
 };
 
 // Appends the separator and the About entry to a window's system menu, unless the text of

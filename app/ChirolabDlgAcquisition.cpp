@@ -36,6 +36,7 @@ void CChirolabDlg::AcquisitionTick() {
     ReadGlove();
     RefreshChannelTexts();
     // Range finding sees the tick count before this tick's increment.
+    if (m_rangeFinding == 1) RangeFindingStep();
     ++m_tickCount;
     // The recorder, the chart repaint and the joint angles follow the count.
     UpdateData(false);
