@@ -12,8 +12,9 @@
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/chirolab-model-XXXXXX";
-        if (mkdtemp(pattern)) path_ = pattern;
+        // mkdtemp replaces the six trailing placeholder characters.
+        std::string pattern = "/tmp/chirolab-model-" + std::string(6, 'X');
+        if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempDir() {
         for (const std::string& file : files_) std::remove(file.c_str());
