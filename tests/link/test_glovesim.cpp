@@ -21,13 +21,6 @@ using namespace linktest;
 
 namespace {
 
-struct PortCloser {
-    void operator()(void* p) const {
-        platform::CloseSerialPort(static_cast<platform::SerialPort*>(p));
-    }
-};
-using Port = std::unique_ptr<void, PortCloser>;
-
 // Runs glovesim to its end with the given options; its exit status and the two outputs.
 struct Finished {
     int status;

@@ -211,6 +211,7 @@ std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSec
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         ReadRecord r;
+        r.startUs = MonotonicMicros();
         r.count = ReadTactilink(handle);
         r.tUs = MonotonicMicros();
         for (int k = 0; k < 32; ++k) {
