@@ -189,7 +189,12 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         EXPECT_EQ(dlg.clientWidget()->size(), QSize(client.Width(), client.Height()));
         std::vector<QString> expectedChain;
         for (const Placed& p : placed) {
-            const ui::Rect r = dlg.MapDialogRect({p.x, p.y, p.x + p.cx, p.y + p.cy});
+            // Position and size are converted one by one, as the dialog manager does.
+            const ui::DialogBaseUnits b = dlg.BaseUnits();
+            const int left = ui::HorizontalUnitsToPixels(p.x, b);
+            const int top = ui::VerticalUnitsToPixels(p.y, b);
+            const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                             top + ui::VerticalUnitsToPixels(p.cy, b)};
             EXPECT_EQ(dlg.GetDlgItem(p.id).GetRectInParent(), r) << p.id;
             expectedChain.push_back(QStringLiteral("ctl_%1").arg(p.id));
         }
