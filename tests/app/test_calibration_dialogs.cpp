@@ -413,3 +413,30 @@ TEST_F(RangeFindingRun, TheBarRunsToNinetyNineThenTheGridShowsTheUnsampledJoints
 }
 
 }  // namespace
+
+namespace {
+
+// The step runs inside the acquisition tick, between the channel texts and the count.
+TEST(RangeFindingTick, StepSeesTheTickCountBeforeItsIncrement) {
+    struct Case {
+        uint8_t rangeFinding;
+        int32_t started;
+        int32_t tickCount;
+        int32_t stepsAfter;
+    } cases[] = {
+        {1, 1, 1, 1}, {1, 1, 8, 1}, {1, 1, 0, 0}, {1, 1, 2, 0}, {1, 0, 1, 0}, {0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        CChirolabDlg window;
+        window.m_rangeFinding = c.rangeFinding;
+        window.m_rangeDlg.m_started = c.started;
+        window.m_tickCount = c.tickCount;
+        window.m_rangeStep = 0;
+        window.AcquisitionTick();
+        EXPECT_EQ(window.m_rangeStep, c.stepsAfter)
+            << int(c.rangeFinding) << c.started << c.tickCount;
+        EXPECT_EQ(window.m_tickCount, c.tickCount + 1);
+    }
+}
+
+}  // namespace
