@@ -21,6 +21,8 @@ void CChirolabDlg::BuildCommandMap() {
     MapCommand(ID_GLOVE_CALIBRATE, &CChirolabDlg::OnCalibrate);
     MapCommand(ID_GLOVE_CONFIG, &CChirolabDlg::OnConfig);
     MapCommand(ID_HELP_ABOUT, &CChirolabDlg::OnAbout);
+    MapCommand(ID_FILE_OPEN_CALIBRATION, &CChirolabDlg::OnOpenCalibration);
+    MapCommand(ID_FILE_SAVE_CALIBRATION, &CChirolabDlg::OnSaveCalibration);
 }
 
 void AddAboutToSystemMenu(ui::Dialog& dialog, const std::string& text) {

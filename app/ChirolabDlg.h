@@ -57,6 +57,9 @@ public:
     // Calibration commands (ChirolabDlgCalibration.cpp).
     void OnCalibrate();
     void OnConfig();
+    // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
+    void OnOpenCalibration();
+    void OnSaveCalibration();
 
     // The two timer ticks (ChirolabDlgAcquisition.cpp).
     void AcquisitionTick();
