@@ -98,13 +98,24 @@ def keys(caption, *sequence):
 
 
 def read_log(path):
-    """(time s, wire channel, value) of every good frame glovesim wrote."""
+    """(time s, wire channel, value) of every good frame glovesim wrote. The header line
+    names the fields that follow the word "frame"."""
     frames = []
+    names = ["channel", "value", "good"]
     with open(path, encoding="utf-8") as f:
         for line in f:
+            if line.startswith("#"):
+                for clause in line[1:].split(";"):
+                    words = clause.split()
+                    if words and words[0] == "frame":
+                        names = words[1:]
+                continue
             fields = line.split()
-            if len(fields) >= 6 and fields[2] == "frame" and fields[5] == "1":
-                frames.append((int(fields[0]) / 1e6, int(fields[3]), int(fields[4])))
+            if len(fields) < 3 or fields[2] != "frame":
+                continue
+            record = dict(zip(names, fields[3:]))
+            if record.get("good") == "1":
+                frames.append((int(fields[0]) / 1e6, int(record["channel"]), int(record["value"])))
     return frames
 
 
