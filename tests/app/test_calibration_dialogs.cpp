@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -242,6 +243,68 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         }
         const auto count = std::count(texts.begin(), texts.end(), QString("14"));
         EXPECT_EQ(count, 2) << "each joint's label shows beside both of its edits";
+
+        // Captions, the joints' numbers beside both of their edits, and the frames.
+        struct Caption {
+            const char* text;
+            int x, y, cx, cy;
+        };
+        const Caption captions[] = {
+            {"Distal :", 194, 24, 37, 12},
+            {"Middle :", 194, 42, 37, 12},
+            {"Proximal :", 194, 59, 37, 12},
+            {"Angle_max", 314, 32, 37, 12},
+            {"AN", 314, 51, 22, 12},
+            {"1", 271, 26, 22, 10},
+            {"2", 271, 43, 22, 10},
+            {"3", 271, 60, 22, 10},
+            {"4", 142, 80, 22, 10},
+            {"5", 142, 97, 22, 10},
+            {"6", 142, 113, 22, 10},
+            {"7", 142, 141, 22, 10},
+            {"8", 142, 158, 22, 10},
+            {"9", 142, 175, 22, 10},
+            {"10", 142, 195, 22, 10},
+            {"11", 142, 212, 22, 10},
+            {"12", 142, 229, 22, 10},
+            {"13", 281, 232, 22, 10},
+            {"14", 281, 250, 22, 10},
+            {"1", 19, 27, 22, 10},
+            {"2", 19, 44, 22, 10},
+            {"3", 19, 61, 22, 10},
+            {"4", 19, 79, 22, 10},
+            {"5", 19, 96, 22, 10},
+            {"6", 19, 112, 22, 10},
+            {"7", 19, 130, 22, 10},
+            {"8", 19, 146, 22, 10},
+            {"9", 19, 162, 22, 10},
+            {"10", 19, 180, 22, 10},
+            {"11", 19, 197, 22, 10},
+            {"12", 19, 213, 22, 10},
+            {"13", 19, 229, 22, 10},
+            {"14", 19, 246, 22, 10},
+            {"Angle_max", 13, 15, 76, 252},
+            {"AN<->Articulation", 125, 15, 281, 252},
+            {"Pivot 1", 305, 23, 94, 46},
+        };
+        const ui::DialogBaseUnits b = dlg.BaseUnits();
+        auto placedAt = [&](const Caption& c) {
+            const int left = ui::HorizontalUnitsToPixels(c.x, b);
+            const int top = ui::VerticalUnitsToPixels(c.y, b);
+            return QRect(left, top, ui::HorizontalUnitsToPixels(c.cx, b),
+                         ui::VerticalUnitsToPixels(c.cy, b));
+        };
+        std::vector<std::pair<QString, QRect>> shown;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->pixmap().isNull()) shown.emplace_back(label->text(), label->geometry());
+        for (QGroupBox* box : w->findChildren<QGroupBox*>())
+            shown.emplace_back(box->title(), box->geometry());
+        for (const Caption& c : captions) {
+            const std::pair<QString, QRect> wanted(QString::fromUtf8(c.text), placedAt(c));
+            EXPECT_NE(std::find(shown.begin(), shown.end(), wanted), shown.end())
+                << c.text << " at " << c.x << "," << c.y;
+        }
+        EXPECT_EQ(shown.size(), std::size(captions));
     });
     QDir::setCurrent(previous);
 }
