@@ -503,3 +503,75 @@ TEST(RangeFindingTick, StepSeesTheTickCountBeforeItsIncrement) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PlacedControl {
+    int id;
+    int x, y, cx, cy;
+    const char* text;
+};
+
+void ExpectPlaced(ui::Dialog& dlg, int cx, int cy, const std::vector<PlacedControl>& controls) {
+    const ui::DialogBaseUnits b = dlg.BaseUnits();
+    EXPECT_EQ(dlg.clientWidget()->size(),
+              QSize(ui::HorizontalUnitsToPixels(cx, b), ui::VerticalUnitsToPixels(cy, b)));
+    for (const PlacedControl& p : controls) {
+        const int left = ui::HorizontalUnitsToPixels(p.x, b);
+        const int top = ui::VerticalUnitsToPixels(p.y, b);
+        const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                         top + ui::VerticalUnitsToPixels(p.cy, b)};
+        const ui::Window control = dlg.GetDlgItem(p.id);
+        ASSERT_TRUE(control.IsValid()) << p.id;
+        EXPECT_EQ(control.GetRectInParent(), r) << p.id;
+        if (p.text) {
+            EXPECT_EQ(control.GetWindowText(), p.text) << p.id;
+        }
+    }
+}
+
+TEST(RangeFindingDialog, TemplateAndCommencer) {
+    CRangeFindingDlg dlg;
+    dlg.m_started = 5;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Etalonnage");
+        ExpectPlaced(dlg, 263, 116,
+                     {{1055, 97, 94, 62, 15, "&Commencer"}, {1056, 24, 57, 217, 12, nullptr}});
+        auto* text = dlg.widget()->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(),
+                  QString::fromUtf8("Cliquez sur commencer pour débuter le calibrage, pendant que "
+                                    "la barre défile faite tout les mouvements possibles avec la "
+                                    "main. Le but de l'étallonage est de connaître la course min "
+                                    "et max de chaque doigt."));
+        int low = -1, high = -1;
+        dlg.m_progress.GetRange(low, high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 100);
+        EXPECT_EQ(dlg.m_started, 0);  // set back when the dialog opens
+        auto* commencer = dlg.widget()->findChild<QPushButton*>("ctl_1055");
+        EXPECT_FALSE(commencer->isDefault());
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        EXPECT_TRUE(dlg.IsOpen());
+    });
+    // Closed early, the flag stays for the next opening to reset.
+    EXPECT_EQ(dlg.m_started, 1);
+}
+
+TEST(CalibrationGridDialog, TemplateControlsAtTheirPlaces) {
+    CCalibrationGridDlg dlg;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Calibration");
+        ExpectPlaced(dlg, 265, 211,
+                     {{1, 128, 183, 50, 14, "OK"},
+                      {2, 185, 182, 50, 14, "Cancel"},
+                      {1051, 25, 17, 214, 160, nullptr},
+                      {1054, 25, 182, 58, 15, "Affiche Info"}});
+        EXPECT_TRUE(dlg.widget()->findChild<QPushButton*>("ctl_1")->isDefault());
+    });
+}
+
+}  // namespace
