@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "../files/FileTestSupport.h"
+#include "CalibrationFile.h"
 #include "ChirolabDlg.h"
 #include "Files.h"
 #include "Message.h"
+#include "NumberText.h"
 #include "Resources.h"
 #include "UiTestSupport.h"
 
@@ -232,4 +234,42 @@ TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
                       " » ne peut pas être ouvert : accès refusé.\nLa calibration n'a pas été "
                       "enregistrée.",
               }));
+}
+
+TEST_F(CalibrationFileCommands, TheConfigurationShowsAnOpenedCalibration) {
+    JointCalibration table[kJointCount];
+    FillTable(table);
+    ASSERT_TRUE(SaveCalibration(dir / "atelier.cal", table).ok);
+
+    CChirolabDlg window;
+    std::vector<std::string> channels, angles;
+    std::string pivotChannel, pivotAngle;
+    uitest::RunModal(window, [&] {
+        QTimer::singleShot(0, [&] { ChooseInFileDialog(dir / "atelier.cal", false, nullptr); });
+        window.SendCommand(ID_FILE_OPEN_CALIBRATION);
+        uitest::WhenModal(QString::fromUtf8("Configuration des Entrées"), [&](QWidget* dialog) {
+            auto text = [dialog](int id) {
+                auto* edit = dialog->findChild<QLineEdit*>(QString("ctl_%1").arg(id));
+                return edit ? edit->text().toStdString() : std::string("(absent)");
+            };
+            for (int k = 0; k < 14; ++k) {
+                channels.push_back(text(1004 + k));
+                angles.push_back(text(1018 + k));
+            }
+            pivotChannel = text(1059);
+            pivotAngle = text(1034);
+            if (!uitest::ClickButton(dialog, "Annuler")) uitest::ClickButton(dialog, "Cancel");
+        });
+        window.SendCommand(ID_GLOVE_CONFIG);
+    });
+    std::vector<std::string> expectedChannels, expectedAngles;
+    for (int k = 0; k < 14; ++k) {
+        expectedChannels.push_back(FormatUnsigned(table[k].an));
+        expectedAngles.push_back(FormatUnsigned(table[k].angleMax));
+    }
+    EXPECT_EQ(channels, expectedChannels);
+    EXPECT_EQ(angles, expectedAngles);
+    EXPECT_EQ(channels[3], "4294967295");  // a channel of -1
+    EXPECT_EQ(pivotChannel, "17");
+    EXPECT_EQ(pivotAngle, "4294967266");  // -30
 }
