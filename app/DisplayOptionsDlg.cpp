@@ -9,6 +9,7 @@ ui::DialogTemplate DisplayOptionsTemplate() {
     t.cy = 112;
     // The buttons of the radio group and the check box are only as wide as their mark;
     // the texts beside them say what they choose, and give them their accessible names.
+    // The three buttons follow each other in the table: that makes them one group.
     t.controls = {
         Label("Range :        From       To", 8, 8, 110, 8),
         Edit(IDC_RANGE_FROM, 34, 19, 30, 12, "From"),
@@ -16,10 +17,10 @@ ui::DialogTemplate DisplayOptionsTemplate() {
         Label("Amplitude :", 8, 41, 40, 8),
         Edit(IDC_AMPLITUDE, 50, 39, 48, 12, "Amplitude"),
         RadioButton(IDC_MODE_RAW, "Radio1", 8, 58, 10, 10, true, "Donnée Brute"),
-        Label("Donnée Brute", 22, 59, 70, 8),
         RadioButton(IDC_MODE_SPREAD, "Radio2", 8, 70, 10, 10, false, "Donnée étalée"),
-        Label("Donnée étalée", 22, 71, 70, 8),
         RadioButton(IDC_MODE_CALIBRATED, "Radio3", 8, 82, 10, 10, false, "Donnée Calibrée"),
+        Label("Donnée Brute", 22, 59, 70, 8),
+        Label("Donnée étalée", 22, 71, 70, 8),
         Label("Donnée Calibrée", 22, 83, 70, 8),
         CheckBox(IDC_SCROLL, "Check1", 8, 96, 10, 10, "Défilement"),
         Label("Défilement", 22, 97, 70, 8),
