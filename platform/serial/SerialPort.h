@@ -15,7 +15,8 @@ struct SerialPort;  // opaque; owned by whoever opened it until CloseSerialPort
 std::string ResolvePortName(const std::string& name);
 
 // Opens the port exclusively (a second open of the same device fails, from this
-// process too), raw, 115200 baud, 8N1. Null on failure.
+// process too, root included), raw, 115200 baud, 8N1, reads never waiting.
+// Only a terminal device can be opened. Null on failure.
 SerialPort* OpenSerialPort(const std::string& name);
 
 // Bytes waiting in the input queue; -1 when the status cannot be had.

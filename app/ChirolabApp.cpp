@@ -1,0 +1,12 @@
+#include "ChirolabApp.h"
+
+#include "ChirolabDlg.h"
+
+bool CChirolabApp::InitInstance() {
+    CChirolabDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    // No message loop of the application's own: the program ends here.
+    return false;
+}

@@ -1,0 +1,85 @@
+// The main window: live channel values, the recorder row, the chart and the commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CalibrationGridDlg.h"
+#include "JointCalibration.h"
+#include "RangeFindingDlg.h"
+#include "Ui.h"
+
+// The open serial port of the glove link; null until a connection succeeds.
+extern void* g_port;
+
+class CChirolabDlg : public ui::Dialog {
+public:
+    explicit CChirolabDlg(ui::Dialog* parent = nullptr);
+    ~CChirolabDlg() override;
+
+    // Members, in the window's declaration order (flags hold 0 or 1 and are tested against 1).
+    ui::Button m_goButton;
+    std::string m_channelText[24];  // element n-1 shows in edit box 1003+n
+    std::string m_recordLengthText;
+    int32_t m_channelIndex = -1;
+    std::string m_rateText;
+    std::string m_fpsText;
+    std::string m_refreshText;
+    int32_t m_rangeFrom = 10000;
+    int32_t m_rangeTo = 50000;
+    ui::Slider m_slider;
+    int32_t m_amplitude = 1023;
+    ui::Font m_font;
+    uint8_t m_recording = 0;
+    int32_t m_sampleCount = 0;
+    uint8_t m_connected = 0;
+    uint8_t m_rangeFinding = 0;
+    uint8_t m_hand3D = 0;
+    uint8_t m_pivotEnabled = 0;
+    int8_t m_selectedSlot = 2;
+    uint8_t m_modeRaw = 1;
+    uint8_t m_modeSpread = 0;
+    uint8_t m_modeCalibrated = 0;
+    uint8_t m_scroll = 0;
+    uint32_t m_byteCount = 0;
+    int32_t m_tickCount = 0;
+    uint32_t m_refreshCount = 0;
+    CCalibrationGridDlg m_gridDlg;
+    JointCalibration m_calibration[kJointCount];
+    CRangeFindingDlg m_rangeDlg;
+    int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
+    std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
+
+    // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
+    void OnQuit();
+    void OnAbout();
+    void OnConnect();
+    // Calibration commands (ChirolabDlgCalibration.cpp).
+    void OnCalibrate();
+    void OnConfig();
+    // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
+    void OnOpenCalibration();
+    void OnSaveCalibration();
+
+    // The two timer ticks (ChirolabDlgAcquisition.cpp).
+    void AcquisitionTick();
+    void StatisticsTick();
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    void OnTimer(unsigned id) override;
+    void OnPaint(ui::Painter& painter) override;
+    void OnSysCommand(unsigned id) override;
+
+private:
+    void BuildCommandMap();
+    // Steps of the acquisition tick, in their order.
+    void ReadGlove();
+    void RefreshChannelTexts();
+    void RangeFindingStep();
+};
+
+// Appends the separator and the About entry to a window's system menu, unless the text of
+// the entry is empty.
+void AddAboutToSystemMenu(ui::Dialog& dialog, const std::string& text);

@@ -1,0 +1,53 @@
+// The acquisition cycle: timer 1 drains the glove link and shows the values, timer 2 turns
+// the counts of the last second into the figures of the connection line.
+#include "AxisLabels.h"
+#include "ChannelMap.h"
+#include "ChirolabDlg.h"
+#include "NumberText.h"
+#include "Resources.h"
+#include "Tactilink.h"
+
+void CChirolabDlg::OnTimer(unsigned id) {
+    if (id == kAcquisitionTimer) {
+        AcquisitionTick();
+    } else if (id == kStatisticsTimer) {
+        StatisticsTick();
+    } else {
+        UpdateData(false);
+    }
+}
+
+void CChirolabDlg::ReadGlove() {
+    const int32_t bytes = ReadTactilink(g_port);
+    if (bytes > 0) m_byteCount += uint32_t(bytes);
+}
+
+void CChirolabDlg::RefreshChannelTexts() {
+    for (uint32_t channel = 0; channel < 24; ++channel) {
+        const uint32_t value = AN_ext[ChannelToSlot(channel)];
+        if (value == 0) continue;  // no fresh value: the box keeps what it showed
+        m_channelText[channel] = FormatUnsigned(value);
+        if (channel == 0) ++m_refreshCount;
+    }
+}
+
+// The steps run in this order; each feature inserts its own at its place.
+void CChirolabDlg::AcquisitionTick() {
+    ReadGlove();
+    RefreshChannelTexts();
+    // Range finding sees the tick count before this tick's increment.
+    if (m_rangeFinding == 1) RangeFindingStep();
+    ++m_tickCount;
+    // The recorder, the chart repaint and the joint angles follow the count.
+    UpdateData(false);
+}
+
+void CChirolabDlg::StatisticsTick() {
+    m_fpsText = FpsText(m_tickCount);
+    m_rateText = RateText(m_byteCount);
+    m_refreshText = RefreshText(m_refreshCount);
+    m_refreshCount = 0;
+    m_tickCount = 0;
+    m_byteCount = 0;
+    UpdateData(false);
+}

@@ -1,0 +1,99 @@
+#include "SerialPort.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+struct SerialPort {
+    int fd;
+};
+
+namespace {
+
+std::string DeviceOrDefault(const char* variable, const char* fallback) {
+    const char* named = std::getenv(variable);
+    return named != nullptr && named[0] != '\0' ? std::string(named) : std::string(fallback);
+}
+
+// Raw 8-bit line at 115200 baud, 8N1: no echo, no line editing, no signals, no
+// translation of CR/LF, no software flow control eating 0x11/0x13 (both are
+// channel numbers of the glove), no stripping of the eighth bit.
+void ConfigureLine(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) return;
+    cfmakeraw(&settings);
+    settings.c_iflag &= ~static_cast<tcflag_t>(INPCK | IUCLC | IXANY);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, B115200);
+    cfsetospeed(&settings, B115200);
+    // A setting the driver refuses leaves the port as it was, like the rest of the
+    // line's settings: the open itself has succeeded.
+    (void)tcsetattr(fd, TCSANOW, &settings);
+}
+
+}  // namespace
+
+std::string ResolvePortName(const std::string& name) {
+    if (name == "COM1") return DeviceOrDefault("TACTILINK_COM1", "/dev/ttyS0");
+    if (name == "COM2") return DeviceOrDefault("TACTILINK_COM2", "/dev/ttyS1");
+    return name;
+}
+
+SerialPort* OpenSerialPort(const std::string& name) {
+    const std::string path = ResolvePortName(name);
+    if (path.empty() || path[0] != '/') return nullptr;
+
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+
+    // The lock is what makes the second open fail for root and within this
+    // process: TIOCEXCL alone lets a privileged opener through.
+    termios probe{};
+    if (tcgetattr(fd, &probe) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    (void)ioctl(fd, TIOCEXCL);
+    ConfigureLine(fd);
+    return new SerialPort{fd};
+}
+
+long SerialQueuedBytes(SerialPort* port) {
+    if (port == nullptr) return -1;
+    int queued = 0;
+    if (ioctl(port->fd, FIONREAD, &queued) != 0) return -1;
+    return queued;
+}
+
+long ReadSerial(SerialPort* port, uint8_t* buffer, size_t maxBytes) {
+    if (port == nullptr) return -1;
+    if (maxBytes == 0) return 0;
+    ssize_t got;
+    do {
+        got = ::read(port->fd, buffer, maxBytes);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    return static_cast<long>(got);
+}
+
+void CloseSerialPort(SerialPort* port) {
+    if (port == nullptr) return;
+    (void)ioctl(port->fd, TIOCNXCL);
+    ::close(port->fd);
+    delete port;
+}
+
+}  // namespace platform

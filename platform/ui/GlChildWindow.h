@@ -1,0 +1,48 @@
+// An OpenGL child window at a pixel rectangle of a dialog. The drawing is done by a
+// GlRenderer, which never knows Qt: it is called with the window's context current. The
+// context is created once and kept for the window's life.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Geometry.h"
+
+namespace ui {
+
+class Dialog;
+
+class GlRenderer {
+public:
+    virtual ~GlRenderer() = default;
+    virtual void InitializeGl() {}                    // once, context current
+    virtual void PaintGl(int width, int height) = 0;  // each paint, context current
+    virtual void ReleaseGl() {}                       // before the context goes, context current
+};
+
+class GlChildWindow {
+public:
+    GlChildWindow();
+    ~GlChildWindow();
+    GlChildWindow(const GlChildWindow&) = delete;
+    GlChildWindow& operator=(const GlChildWindow&) = delete;
+
+    // pixels: client coordinates of parent; renderer must outlive the window.
+    bool Create(Dialog& parent, const Rect& pixels, GlRenderer* renderer, int id = 0);
+    bool IsCreated() const;
+    bool HasContext() const;  // a context could be made for it
+    void Invalidate();        // schedules one repaint; requests in between are merged
+    // Paints now and reads the frame back as rows of RGBA bytes, top row first.
+    bool GrabFrame(std::vector<uint8_t>& rgba, int& width, int& height);
+    Rect GetRectInParent() const;
+    int PaintCount() const;
+    void Destroy();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d_;
+};
+
+}  // namespace ui
