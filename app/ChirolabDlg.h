@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "CalibrationGridDlg.h"
+#include "ChartWnd.h"
+#include "JointCalibration.h"
+#include "RangeFindingDlg.h"
+#include "Recorder.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -33,7 +38,9 @@ public:
     uint8_t m_rangeFinding = 0;
     uint8_t m_hand3D = 0;
     uint8_t m_pivotEnabled = 0;
+    SampleBuffer m_samples = {};  // sample k at index k - 1; part of the window
     int8_t m_selectedSlot = 2;
+    CChartWnd m_chart;
     uint8_t m_modeRaw = 1;
     uint8_t m_modeSpread = 0;
     uint8_t m_modeCalibrated = 0;
@@ -41,12 +48,28 @@ public:
     uint32_t m_byteCount = 0;
     int32_t m_tickCount = 0;
     uint32_t m_refreshCount = 0;
+    CCalibrationGridDlg m_gridDlg;
+    JointCalibration m_calibration[kJointCount];
+    CRangeFindingDlg m_rangeDlg;
+    int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();
     void OnAbout();
     void OnConnect();
+    // Calibration commands (ChirolabDlgCalibration.cpp).
+    void OnCalibrate();
+    void OnConfig();
+    // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
+    void OnOpenCalibration();
+    void OnSaveCalibration();
+    // Recorder (ChirolabDlgRecorder.cpp) and display options (ChirolabDlgOptions.cpp).
+    void OnGo();
+    void OnHScroll(int id);
+    void OnSelchangeChannel();
+    void OnSaveLog();
+    void OnOptions();
 
     // The two timer ticks (ChirolabDlgAcquisition.cpp).
     void AcquisitionTick();
@@ -64,6 +87,8 @@ private:
     // Steps of the acquisition tick, in their order.
     void ReadGlove();
     void RefreshChannelTexts();
+    void RangeFindingStep();
+    void RecorderStep();
 };
 
 // Appends the separator and the About entry to a window's system menu, unless the text of

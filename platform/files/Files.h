@@ -1,0 +1,79 @@
+// File access for the program's file commands, over POSIX.
+//
+// Every operation that can fail returns a FileStatus: the errno value and a French
+// text naming the file and the reason, ready for a message box.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileStatus {
+    int error = 0;       // errno value; 0 when the operation succeeded
+    std::string detail;  // French, e.g. "ouverture de « a.cal » : accès refusé"
+
+    bool ok() const { return error == 0; }
+    static FileStatus Success() { return {}; }
+    // action is a French noun phrase ("ouverture de", "écriture de"...), path the file concerned.
+    static FileStatus Failure(int error, const std::string& action, const std::string& path);
+};
+
+// The reason of an errno value in French ("accès refusé", "disque plein"...).
+std::string DescribeFileError(int error);
+
+enum class OpenMode {
+    kExisting,         // the file must exist
+    kCreateIfMissing,  // a missing file is created empty; an existing one is not truncated
+};
+
+// A file open for reading and writing, held exclusively: a second ExclusiveFile on the
+// same file fails while this one is open, from this process too (flock, non-blocking).
+// A read-only file (one whose mode grants writing to nobody) cannot be opened, not even
+// by root: such a file is left alone as the read-only attribute of the original
+// platform made it.
+class ExclusiveFile {
+public:
+    ExclusiveFile() = default;
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    FileStatus Open(const std::string& path, OpenMode mode);
+    // Reads from the start to the end. On a read error, contents holds what was read.
+    FileStatus ReadAll(std::string& contents);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Writes contents to a temporary file in the target's folder, flushes it to the disk
+// and renames it over path. An existing target must be writable and not held by an
+// ExclusiveFile; it keeps its permissions (and, where allowed, its owner). On any
+// failure the temporary file is removed and the target is left as it was. A symbolic
+// link is followed: the file it names is replaced and the link stays.
+FileStatus ReplaceFile(const std::string& path, const std::string& contents);
+
+// Copies the file at from to to, replacing a file of that name (through ReplaceFile,
+// so a failed copy leaves the former copy whole). A new copy takes the source's mode.
+FileStatus CopyFile(const std::string& from, const std::string& to);
+
+// True when something of that name exists (file, folder or other).
+bool FileExists(const std::string& path);
+
+// Matches name against a pattern in the wildcards of the original platform's file
+// search: "*" any run of characters, "?" one character, case-sensitive as Linux names
+// are. As on that platform, a final ".*" may also match nothing, so names without an
+// extension are found too: "calib*.*" matches "calib", "calib2" and "calib.cal.001".
+bool MatchesFilePattern(const std::string& name, const std::string& pattern);
+
+// The names (without folder) of the entries of the folder of pathPattern whose name
+// matches its last component, in no particular order; "." and ".." are never listed.
+// A pattern without a folder searches the current folder. An unreadable or missing
+// folder gives no name.
+std::vector<std::string> FindFiles(const std::string& pathPattern);
+
+}  // namespace platform

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "FileTestSupport.h"
+#include "Files.h"
+
+using filetest::ReadBytes;
+using filetest::TempDir;
+using filetest::WriteBytes;
+
+namespace {
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FilePattern, MatchesTheWildcardsOfTheFileSearch) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"calib.cal", "calib*.*", true},
+        {"calib.cal.001", "calib*.*", true},
+        {"calib2.cal.012", "calib*.*", true},
+        {"calib.txt", "calib*.*", true},
+        {"calib", "calib*.*", true},  // a final ".*" may match nothing
+        {"calibration", "calib*.*", true},
+        {"Calib.cal", "calib*.*", false},  // Linux names keep their letter case
+        {"xcalib.cal", "calib*.*", false},
+        {"cali", "calib*.*", false},
+        {"a.b", "*.*", true},
+        {"ab", "*.*", true},
+        {"ab", "a?", true},
+        {"a", "a?", false},
+        {"abc", "a*c", true},
+        {"abcbc", "a*bc", true},
+        {"abcbd", "a*bc", false},
+        {"a.cal", "a.*", true},
+        {"abc", "a.*", false},
+        {"", "*", true},
+        {"x", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::MatchesFilePattern(c.name, c.pattern), c.matches)
+            << c.name << " against " << c.pattern;
+    }
+}
+
+TEST(FilePattern, LongNamesAreMatchedWithoutBlowingUp) {
+    const std::string name(100000, 'a');
+    EXPECT_TRUE(platform::MatchesFilePattern(name, "*a*a*a*.*"));
+    EXPECT_FALSE(platform::MatchesFilePattern(name, "*a*a*b*"));
+}
+
+TEST(FileSearch, ListsTheNamesOfTheFolderThatMatch) {
+    TempDir dir;
+    for (const char* name : {"calib.cal", "calib.cal.001", "calib.cal.007", "calib2.cal.012",
+                             "calib.txt", "calib", "other.cal", "acalib.cal"}) {
+        WriteBytes(dir / name, "x");
+    }
+    ::mkdir((dir / "calibdir").c_str(), 0755);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteBytes(dir / "sub/calib.cal.099", "x");  // another folder is not searched
+
+    EXPECT_EQ(Sorted(platform::FindFiles(dir / "calib*.*")),
+              (std::vector<std::string>{"calib", "calib.cal", "calib.cal.001", "calib.cal.007",
+                                        "calib.txt", "calib2.cal.012", "calibdir"}));
+    EXPECT_EQ(Sorted(platform::FindFiles(dir / "*.cal")),
+              (std::vector<std::string>{"acalib.cal", "calib.cal", "other.cal"}));
+    EXPECT_TRUE(platform::FindFiles(dir / "none*.*").empty());
+    EXPECT_TRUE(platform::FindFiles(dir / "missing/calib*.*").empty());
+
+    // Without a folder the current one is searched.
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir((dir / "sub").c_str()), 0);
+    const auto found = platform::FindFiles("calib*.*");
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(found, (std::vector<std::string>{"calib.cal.099"}));
+}
+
+TEST(ExclusiveFile, OpensExistingOrCreatesAsAsked) {
+    TempDir dir;
+    platform::ExclusiveFile file;
+
+    const platform::FileStatus missing = file.Open(dir / "a.cal", platform::OpenMode::kExisting);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(platform::FileExists(dir / "a.cal"));
+
+    ASSERT_TRUE(file.Open(dir / "a.cal", platform::OpenMode::kCreateIfMissing).ok());
+    std::string contents = "stale";
+    ASSERT_TRUE(file.ReadAll(contents).ok());
+    EXPECT_EQ(contents, "");
+    file.Close();
+    EXPECT_TRUE(platform::FileExists(dir / "a.cal"));
+
+    WriteBytes(dir / "b.cal", "[x]\r\nk=v");
+    ASSERT_TRUE(file.Open(dir / "b.cal", platform::OpenMode::kCreateIfMissing).ok());
+    ASSERT_TRUE(file.ReadAll(contents).ok());
+    EXPECT_EQ(contents, "[x]\r\nk=v");  // not truncated
+    file.Close();
+    EXPECT_EQ(ReadBytes(dir / "b.cal"), "[x]\r\nk=v");
+}
+
+TEST(ExclusiveFile, ReadsLargeFilesWhole) {
+    TempDir dir;
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
+    WriteBytes(dir / "big", bytes);
+    platform::ExclusiveFile file;
+    ASSERT_TRUE(file.Open(dir / "big", platform::OpenMode::kExisting).ok());
+    std::string contents;
+    ASSERT_TRUE(file.ReadAll(contents).ok());
+    EXPECT_TRUE(contents == bytes);
+}
+
+TEST(ExclusiveFile, IsHeldAgainstASecondOpenFromThisProcess) {
+    TempDir dir;
+    WriteBytes(dir / "a.cal", "x");
+    platform::ExclusiveFile first, second;
+    ASSERT_TRUE(first.Open(dir / "a.cal", platform::OpenMode::kExisting).ok());
+    const platform::FileStatus busy = second.Open(dir / "a.cal", platform::OpenMode::kExisting);
+    EXPECT_EQ(busy.error, EWOULDBLOCK);
+    EXPECT_NE(busy.detail.find("fichier utilisé par un autre programme"), std::string::npos);
+    first.Close();
+    EXPECT_TRUE(second.Open(dir / "a.cal", platform::OpenMode::kExisting).ok());
+}
+
+TEST(ExclusiveFile, RefusesReadOnlyFilesAndFolders) {
+    TempDir dir;
+    WriteBytes(dir / "ro.cal", "x");
+    ::chmod((dir / "ro.cal").c_str(), 0444);
+    platform::ExclusiveFile file;
+    // Refused for root as well: no write bit means read-only for everyone.
+    const platform::FileStatus readOnly = file.Open(dir / "ro.cal", platform::OpenMode::kExisting);
+    EXPECT_EQ(readOnly.error, EACCES);
+    EXPECT_EQ(readOnly.detail, "ouverture de « " + (dir / "ro.cal") + " » : accès refusé");
+    EXPECT_FALSE(file.Open(dir / "ro.cal", platform::OpenMode::kCreateIfMissing).ok());
+
+    // A file writable by its owner only is refused to another user by the kernel.
+    WriteBytes(dir / "mine.cal", "x");
+    ::chmod((dir / "mine.cal").c_str(), 0644);
+    const std::string asOther = filetest::RunInChild({true, -1}, [&] {
+        platform::ExclusiveFile other;
+        return std::to_string(other.Open(dir / "mine.cal", platform::OpenMode::kExisting).error);
+    });
+    EXPECT_EQ(asOther, std::to_string(EACCES));
+
+    ::mkdir((dir / "folder").c_str(), 0755);
+    EXPECT_EQ(file.Open(dir / "folder", platform::OpenMode::kExisting).error, EISDIR);
+}
+
+TEST(ReplaceFile, WritesANewFileWithTheUsualPermissions) {
+    TempDir dir;
+    ASSERT_TRUE(platform::ReplaceFile(dir / "new.cal", "a\r\nb\r\n").ok());
+    EXPECT_EQ(ReadBytes(dir / "new.cal"), "a\r\nb\r\n");
+    EXPECT_EQ(filetest::ModeOf(dir / "new.cal"), 0666 & ~CurrentUmask());
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"new.cal"}));
+}
+
+TEST(ReplaceFile, ReplacesTheTargetAndKeepsItsPermissions) {
+    TempDir dir;
+    WriteBytes(dir / "a.cal", "old contents that are longer than the new ones");
+    ::chmod((dir / "a.cal").c_str(), 0640);
+    const ino_t before = filetest::TimesOf(dir / "a.cal").inode;
+    ASSERT_TRUE(platform::ReplaceFile(dir / "a.cal", "new").ok());
+    EXPECT_EQ(ReadBytes(dir / "a.cal"), "new");
+    EXPECT_EQ(filetest::ModeOf(dir / "a.cal"), 0640u);
+    EXPECT_NE(filetest::TimesOf(dir / "a.cal").inode, before);  // renamed over, not rewritten
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.cal"}));
+}
+
+TEST(ReplaceFile, FollowsASymbolicLink) {
+    TempDir dir;
+    ::mkdir((dir / "real").c_str(), 0755);
+    WriteBytes(dir / "real/a.cal", "old");
+    ASSERT_EQ(::symlink("real/a.cal", (dir / "link.cal").c_str()), 0);
+    ASSERT_TRUE(platform::ReplaceFile(dir / "link.cal", "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir / "link.cal").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadBytes(dir / "real/a.cal"), "new");
+}
+
+TEST(ReplaceFile, LeavesTheTargetAloneWhenItCannotBeReplaced) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+        int error;
+    } cases[] = {
+        {"read-only target", [](const std::string& p) { ::chmod(p.c_str(), 0444); }, EACCES},
+        {"target held exclusively", nullptr, EWOULDBLOCK},
+    };
+    for (const Case& c : cases) {
+        const std::string target = dir / "a.cal";
+        WriteBytes(target, "previous\r\n");
+        ::chmod(target.c_str(), 0644);
+        platform::ExclusiveFile holder;
+        if (c.prepare) {
+            c.prepare(target);
+        } else {
+            ASSERT_TRUE(holder.Open(target, platform::OpenMode::kExisting).ok());
+        }
+        const platform::FileStatus status = platform::ReplaceFile(target, "replacement\r\n");
+        EXPECT_EQ(status.error, c.error) << c.what;
+        EXPECT_NE(status.detail.find("écriture de « " + target + " »"), std::string::npos)
+            << status.detail;
+        EXPECT_EQ(ReadBytes(target), "previous\r\n") << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.cal"})) << c.what;
+        ::chmod(target.c_str(), 0644);
+    }
+    EXPECT_EQ(platform::ReplaceFile(dir / "missing/a.cal", "x").error, ENOENT);
+    ::mkdir((dir / "folder").c_str(), 0755);
+    EXPECT_EQ(platform::ReplaceFile(dir / "folder", "x").error, EISDIR);
+}
+
+TEST(ReplaceFile, ReportsAFolderThatIsNotWritable) {
+    TempDir dir;
+    const std::string folder = dir / "locked";
+    ::mkdir(folder.c_str(), 0755);
+    WriteBytes(folder + "/a.cal", "previous\r\n");
+    filetest::GiveToChild(folder);
+    filetest::GiveToChild(folder + "/a.cal");
+    // Run as an ordinary user: root would write into the folder anyway.
+    const std::string outcome = filetest::RunInChild({true, -1}, [&] {
+        ::chmod(folder.c_str(), 0555);
+        const platform::FileStatus status = platform::ReplaceFile(folder + "/a.cal", "new\r\n");
+        ::chmod(folder.c_str(), 0755);
+        return std::to_string(status.error) + " " + status.detail;
+    });
+    EXPECT_EQ(outcome,
+              std::to_string(EACCES) + " écriture de « " + folder + "/a.cal » : accès refusé");
+    EXPECT_EQ(ReadBytes(folder + "/a.cal"), "previous\r\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(), "a.cal");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(ReplaceFile, AWriteThatFailsHalfWayLeavesThePreviousFileWhole) {
+    TempDir dir;
+    const std::string target = dir / "a.cal";
+    const std::string previous = "[Articulation 0]\r\nMame=Auriculaire1\r\n";
+    WriteBytes(target, previous);
+    const std::string replacement(64 * 1024, 'z');
+    const std::string outcome = filetest::RunInChild({false, 4096}, [&] {
+        const platform::FileStatus status = platform::ReplaceFile(target, replacement);
+        return std::to_string(status.error) + " " + status.detail;
+    });
+    EXPECT_EQ(outcome,
+              std::to_string(EFBIG) + " écriture de « " + target + " » : fichier trop grand");
+    EXPECT_EQ(ReadBytes(target), previous);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.cal"}));  // no temporary left
+}
+
+TEST(CopyFile, CopiesAndReplacesTheTarget) {
+    TempDir dir;
+    const std::string bytes("line\r\n\0binary\xff", 14);
+    WriteBytes(dir / "a.cal", bytes);
+    ::chmod((dir / "a.cal").c_str(), 0600);
+    ASSERT_TRUE(platform::CopyFile(dir / "a.cal", dir / "a.cal.001").ok());
+    EXPECT_EQ(ReadBytes(dir / "a.cal.001"), bytes);
+    EXPECT_EQ(filetest::ModeOf(dir / "a.cal.001"), 0600u);
+
+    WriteBytes(dir / "a.cal", "second");
+    ASSERT_TRUE(platform::CopyFile(dir / "a.cal", dir / "a.cal.001").ok());
+    EXPECT_EQ(ReadBytes(dir / "a.cal.001"), "second");
+
+    const platform::FileStatus missing = platform::CopyFile(dir / "none", dir / "a.cal.001");
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(ReadBytes(dir / "a.cal.001"), "second");
+}
+
+TEST(FileStatus, NamesTheFileAndTheReasonInFrench) {
+    struct Case {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {EACCES, "accès refusé"},
+        {ENOSPC, "disque plein"},
+        {EFBIG, "fichier trop grand"},
+        {ENOENT, "fichier ou dossier introuvable"},
+        {EROFS, "support en lecture seule"},
+        {EIO, "erreur d'entrée-sortie"},
+    };
+    for (const Case& c : cases) {
+        const platform::FileStatus status =
+            platform::FileStatus::Failure(c.error, "écriture de", "/d/a.cal");
+        EXPECT_FALSE(status.ok());
+        EXPECT_EQ(status.error, c.error);
+        EXPECT_EQ(status.detail, std::string("écriture de « /d/a.cal » : ") + c.reason);
+    }
+    EXPECT_NE(platform::DescribeFileError(EPROTO).find(std::to_string(EPROTO)), std::string::npos);
+    EXPECT_TRUE(platform::FileStatus::Success().ok());
+}
+
+TEST(FileExists, SeesFilesFoldersAndLinks) {
+    TempDir dir;
+    EXPECT_TRUE(platform::FileExists(dir.path()));
+    EXPECT_FALSE(platform::FileExists(dir / "a"));
+    WriteBytes(dir / "a", "");
+    EXPECT_TRUE(platform::FileExists(dir / "a"));
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    EXPECT_TRUE(platform::FileExists(dir / "dangling"));
+}
