@@ -90,11 +90,14 @@ def run(h, log):
     h.press(range_dlg, "Commencer")
     seen = set()
     grid_dlg = None
+    halfway = None
     while grid_dlg is None and time.monotonic() - started < 60:
         try:
             seen.add(int(bar.queryValue().currentValue))
         except Exception:
             pass
+        if os.environ.get("CHIROLAB_SHOTS") and seen and max(seen) >= 50 and not halfway:
+            halfway = h.screenshot(os.path.join(os.environ["CHIROLAB_SHOTS"], "running.png"))
         try:
             grid_dlg = h.window("Calibration", timeout=0.05)
         except TimeoutError:
