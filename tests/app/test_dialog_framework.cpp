@@ -157,8 +157,15 @@ TEST(DataExchange, MembersToControls) {
             dlg.m_check = c.check;
             dlg.m_list = c.list;
             ASSERT_TRUE(dlg.UpdateData(false));
-            EXPECT_EQ(W<QLineEdit>(dlg, 1001)->text(), QString::fromUtf8("Élan 1"));
-            EXPECT_EQ(W<QLineEdit>(dlg, 1002)->text(), "deux");
+            // The program reads its texts back at once; the boxes show them by the next frame.
+            EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "Élan 1");
+            EXPECT_EQ(dlg.GetDlgItem(1002).GetWindowText(), "deux");
+            EXPECT_TRUE(uitest::WaitFor(
+                [&] {
+                    return W<QLineEdit>(dlg, 1001)->text() == QString::fromUtf8("Élan 1") &&
+                           W<QLineEdit>(dlg, 1002)->text() == "deux";
+                },
+                500));
             EXPECT_EQ(W<QLabel>(dlg, 1003)->text(), QString::fromUtf8("étiquette"));
             EXPECT_EQ(W<QRadioButton>(dlg, 1010)->isChecked(), c.a) << c.first;
             EXPECT_EQ(W<QRadioButton>(dlg, 1011)->isChecked(), c.b) << c.first;
@@ -193,6 +200,30 @@ TEST(DataExchange, ControlsToMembers) {
         EXPECT_EQ(dlg.m_first, 0);
         EXPECT_FALSE(W<QRadioButton>(dlg, 1012)->isChecked());
         EXPECT_EQ(dlg.m_check, 0);
+    });
+}
+
+TEST(DataExchange, EditTextsReachTheScreenOncePerFrameAndTypingWins) {
+    ExchangeDlg dlg;
+    RunModal(dlg, [&] {
+        auto* edit = W<QLineEdit>(dlg, 1001);
+        int layouts = 0;
+        QObject::connect(edit, &QLineEdit::textChanged, [&] { ++layouts; });
+        for (int i = 0; i < 50; ++i) {
+            dlg.m_texts[0] = std::to_string(300 + i);
+            dlg.UpdateData(false);
+        }
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "349");
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "349"; }, 500));
+        EXPECT_LE(layouts, 2);  // fifty exchanges, one or two texts laid out
+        // What the operator types replaces a text not shown yet, until the next exchange.
+        dlg.m_texts[0] = "500";
+        dlg.UpdateData(false);
+        edit->setText("tape");
+        uitest::Pump(40);
+        EXPECT_EQ(edit->text(), "tape");
+        dlg.UpdateData(true);
+        EXPECT_EQ(dlg.m_texts[0], "tape");
     });
 }
 

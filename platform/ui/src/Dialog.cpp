@@ -30,6 +30,8 @@ struct Dialog::Impl {
     std::function<void(int)> hscroll;
     std::map<unsigned, QPointer<QTimer>> timers;
     std::vector<MenuItemTemplate> systemMenu;
+    std::vector<QPointer<EditBox>> pendingEdits;
+    QPointer<QTimer> flushTimer;
     QEventLoop* loop = nullptr;
     bool endRequested = false;
     int result = -1;
@@ -137,6 +139,62 @@ void DialogWindowAccess::Register(Dialog& dialog, std::shared_ptr<WidgetSlot> sl
 
 QFont DialogWindowAccess::Font(const Dialog& dialog) {
     return dialog.d_->font;
+}
+
+QWidget* DialogWindowAccess::Widget(const Dialog& dialog, int id) {
+    auto it = dialog.d_->byId.find(id);
+    return it == dialog.d_->byId.end() ? nullptr : it->second->widget.data();
+}
+
+// One display frame: the pending edit texts are laid out together at this pace.
+constexpr int kEditFlushMs = 16;
+
+void DialogWindowAccess::DeferEdit(Dialog& dialog, EditBox* edit) {
+    Dialog::Impl& d = *dialog.d_;
+    if (!d.window) {
+        edit->Flush();
+        return;
+    }
+    d.pendingEdits.push_back(edit);
+    if (!d.flushTimer) {
+        d.flushTimer = new QTimer(d.window);
+        d.flushTimer->setSingleShot(true);
+        d.flushTimer->setTimerType(Qt::PreciseTimer);
+        Dialog* self = &dialog;
+        QObject::connect(d.flushTimer, &QTimer::timeout, d.window, [self] {
+            std::vector<QPointer<EditBox>> edits;
+            edits.swap(self->d_->pendingEdits);
+            for (const QPointer<EditBox>& e : edits)
+                if (e) e->Flush();
+        });
+    }
+    if (!d.flushTimer->isActive()) d.flushTimer->start(kEditFlushMs);
+}
+
+EditBox::EditBox(Dialog& owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!flushing_) hasPending_ = false;
+    });
+}
+
+void EditBox::SetTextDeferred(const QString& text) {
+    if (CurrentText() == text) return;
+    if (text == this->text()) {
+        hasPending_ = false;  // back to what the box shows: nothing left to do
+        return;
+    }
+    const bool scheduled = hasPending_;
+    pending_ = text;
+    hasPending_ = true;
+    if (!scheduled) DialogWindowAccess::DeferEdit(owner_, this);
+}
+
+void EditBox::Flush() {
+    if (!hasPending_) return;
+    flushing_ = true;
+    setText(pending_);
+    flushing_ = false;
+    hasPending_ = false;
 }
 
 DialogWindow::DialogWindow(Dialog& owner, QWidget* parent) : QDialog(parent), owner_(owner) {}
