@@ -60,6 +60,8 @@ protected:
         bool seen = false;
         uitest::WhenModal(kConfigCaption, [&](QWidget* w) {
             seen = true;
+            // Texts set by the program reach the boxes within a display frame.
+            uitest::Pump(60);
             act(w);
         });
         window.SendCommand(ID_GLOVE_CONFIG);
