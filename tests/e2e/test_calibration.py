@@ -69,7 +69,9 @@ def run(h, log):
     h.menu("&Glove", "C&onfig")
     config = h.window(CONFIG)
     edits = ["AN %d" % k for k in range(1, 15)] + ["Angle_max %d" % k for k in range(1, 15)]
-    assert all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"])
+    # Texts set by the program reach the boxes within a display frame.
+    h.wait(lambda: all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"]), 3,
+           "0 in every box of the configuration")
     for k in range(14):
         h.set_text(config, "AN %d" % (k + 1), str(JOINT_CHANNELS[k]))
         h.set_text(config, "Angle_max %d" % (k + 1), "90")
