@@ -1,7 +1,8 @@
 """The calibration outlives a run only through its file: configure and calibrate on the
 simulated glove, "&Enregistrer Calibration", quit; start again, "&Ouvrir une
 Calibration", and the grid of a new range finding and the input configuration show what
-was saved (with two hand edits of the file made between the runs)."""
+was saved (with two hand edits of the file made between the runs); saving over a read-only
+file is refused in a message box and leaves that file alone."""
 
 import os
 import re
@@ -53,6 +54,18 @@ def range_finding(h):
     h.press(grid_dialog, "OK")
     h.gone("Calibration")
     return names
+
+
+def windows(h):
+    app = h.app()
+    return [app.getChildAtIndex(i) for i in range(app.childCount)]
+
+
+def has_button(h, window, name):
+    try:
+        return h.find(window, name, "push button", timeout=0.2) is not None
+    except TimeoutError:
+        return False
 
 
 def read_sections(text):
@@ -163,6 +176,33 @@ def second_run(path):
             h.screenshot(shots("calibration_reopened.png"))
         h.press(config, "Cancel")
         h.gone("Configuration des Entrées")
+
+        # Saving over a read-only file is refused and said so; the file stays as it was.
+        locked = os.path.join(os.path.dirname(path), "verrouille.cal")
+        with open(locked, "wb") as f:
+            f.write(b"[Articulation 0]\r\nMame=fige\r\n")
+        os.chmod(locked, 0o444)
+        h.menu("&Fichier", "&Enregistrer Calibration")
+        dialog = h.window("Enregistrer sous")
+        h.set_text(dialog, "Nom de fichier :", locked)
+        h.press(dialog, "Enregistrer")
+        question = h.wait(lambda: next((w for w in windows(h) if w is not None
+                                        and w.name != "Chirolab" and has_button(h, w, "Yes")),
+                                       None),
+                          5, "the question before replacing the file")
+        h.press(question, "Yes")
+        box = h.window("Erreur")
+        # find raises TimeoutError unless the box tells exactly this.
+        h.find(box, "Le fichier de calibration « %s » ne peut pas être ouvert : accès "
+               "refusé.\nLa calibration n'a pas été enregistrée." % locked, "label")
+        if shots("calibration_refused.png"):
+            h.screenshot(shots("calibration_refused.png"))
+        h.press(box, "OK")
+        h.gone("Erreur")
+        with open(locked, "rb") as f:
+            assert f.read() == b"[Articulation 0]\r\nMame=fige\r\n"
+        os.chmod(locked, 0o644)
+        os.remove(locked)
 
         h.menu("&Fichier", "&Quitter")
         status, stderr = h.wait_exit(10)
