@@ -16,8 +16,8 @@ std::vector<uint8_t> EncodeHandFile(const std::vector<Mesh>& hand) {
     materials.push_back({kSkinMaterial, {skin.r, skin.g, skin.b}, kSkinTextureFile});
     // A touch darker and pinker than the skin: the knuckles read as folds of skin.
     materials.push_back({kKnuckleMaterial,
-                         {static_cast<uint8_t>(skin.r * 0.96), static_cast<uint8_t>(skin.g * 0.9),
-                          static_cast<uint8_t>(skin.b * 0.88)},
+                         {static_cast<uint8_t>(skin.r * 0.97), static_cast<uint8_t>(skin.g * 0.94),
+                          static_cast<uint8_t>(skin.b * 0.94)},
                          ""});
 
     std::vector<ThreeDsMesh> meshes;

@@ -447,3 +447,13 @@ TEST(BmpImage, LargeRunLengthPictureWithinTheLimitLoads) {
     EXPECT_EQ(image->pixels[255 * 3], zero[0]);
     EXPECT_EQ(image->pixels.back(), zero[2]);
 }
+
+TEST(BmpImage, PixelLimitIsInclusive) {
+    MessageCapture messages;
+    const Bytes file = Direct(24, false).Serialise();
+    EXPECT_TRUE(platform::LoadBmpFromMemory(file.data(), file.size(), kWidth * kHeight));
+    EXPECT_TRUE(messages.boxes().empty());
+    EXPECT_FALSE(platform::LoadBmpFromMemory(file.data(), file.size(), kWidth * kHeight - 1));
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, "Out of memory.");
+}

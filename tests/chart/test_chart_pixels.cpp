@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChartRenderer.h"
+#include "GlCanvas.h"
+
+namespace {
+
+constexpr int kWidth = 280;
+constexpr int kHeight = 300;
+
+// One canvas for the whole program: contexts are costly under software GL.
+GlCanvas& Canvas() {
+    static GlCanvas canvas(kWidth, kHeight);
+    return canvas;
+}
+
+Frame Draw(ChartRenderer& renderer, const ChartSource* source) {
+    Canvas().MakeCurrent();
+    renderer.Paint(kWidth, kHeight, source);
+    return Canvas().Read();
+}
+
+Frame DrawReduced(const ChartSource& source) {
+    ChartRenderer renderer(TraceDrawing::kReduced);
+    return Draw(renderer, &source);
+}
+
+Frame DrawEverySample(const ChartSource& source) {
+    ChartRenderer renderer(TraceDrawing::kEverySample);
+    return Draw(renderer, &source);
+}
+
+ChartSource Source(const std::vector<int32_t>& samples, int32_t position, int32_t amplitude) {
+    ChartSource source;
+    source.sliderPosition = position;
+    source.amplitude = amplitude;
+    source.sampleCount = static_cast<int32_t>(samples.size());
+    source.samples = samples.data();
+    return source;
+}
+
+// Window column (or row) of a clip coordinate: the grid lines and vertices fall on
+// pixel edges, where the rasteriser's tie rule picks one of the two pixels beside it.
+int EdgeOf(float ndc, int size) {
+    return static_cast<int>(std::lround((ndc + 1.0f) * size / 2));
+}
+
+std::set<int> BlueRows(const Frame& f) {
+    std::set<int> rows;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.IsBlue(x, y)) rows.insert(y);
+    return rows;
+}
+
+int CountBlue(const Frame& f) {
+    int n = 0;
+    for (const Rgb& p : f.pixels) n += p == Rgb{0, 0, 255};
+    return n;
+}
+
+class ChartPixels : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Canvas().ok()) << "no GL window: run under xvfb-run"; }
+};
+
+TEST_F(ChartPixels, GridIsTenDashedLinesEachWayAndNoneAtTheLeftOrBottom) {
+    ChartRenderer renderer;
+    const Frame f = Draw(renderer, nullptr);
+    std::set<int> lineColumns, lineRows;
+    for (int n = 10; n >= -8; n -= 2) {
+        // The line at x = n / 10 lies on the edge between two columns: exactly one of
+        // them carries it, dashed 3 lit, 3 dark from the top. The line at 1 falls in the
+        // last column.
+        const int edge = EdgeOf(static_cast<float>(n) * 0.1f, kWidth);
+        int found = 0;
+        for (int c : {edge - 1, edge}) {
+            if (c >= kWidth) continue;
+            int lit = 0;
+            for (int y = 0; y < kHeight; ++y) lit += f.IsWhite(c, y);
+            if (lit < kHeight / 3) continue;
+            ++found;
+            lineColumns.insert(c);
+            // Top to bottom: the pattern 0xAAAA starts with a dark bit, each bit 3 pixels.
+            for (int k = 0; k < 30; ++k) {
+                const int y = kHeight - 1 - k;
+                const bool expectLit = (k / 3) % 2 == 1;
+                const bool onHorizontal = (y % 30 == 0 || y % 30 == 29);
+                if (onHorizontal) continue;
+                EXPECT_EQ(f.IsWhite(c, y), expectLit) << "column " << c << " row " << y;
+            }
+        }
+        EXPECT_EQ(found, 1) << "vertical line n=" << n;
+        found = 0;
+        const int rowEdge = EdgeOf(static_cast<float>(n) * 0.1f, kHeight);
+        for (int r : {rowEdge - 1, rowEdge}) {
+            if (r >= kHeight) continue;
+            int lit = 0;
+            for (int x = 0; x < kWidth; ++x) lit += f.IsWhite(x, r);
+            if (lit < kWidth / 3) continue;
+            ++found;
+            lineRows.insert(r);
+            // Right to left: the first 3 pixels from the right edge dark, then 3 lit.
+            for (int k = 0; k < 28; ++k) {
+                const int x = kWidth - 1 - k;
+                if (lineColumns.count(x) || x % 28 == 0 || x % 28 == 27) continue;
+                EXPECT_EQ(f.IsWhite(x, r), (k / 3) % 2 == 1) << "row " << r << " column " << x;
+            }
+        }
+        EXPECT_EQ(found, 1) << "horizontal line n=" << n;
+    }
+    // Nothing white outside the lines: in particular no line at -1 (column 0, row 0).
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (!f.IsWhite(x, y)) {
+                EXPECT_TRUE(f.IsBlack(x, y)) << x << "," << y;
+                continue;
+            }
+            const bool onLine = lineColumns.count(x) || lineRows.count(y);
+            EXPECT_TRUE(onLine) << "stray white pixel at " << x << "," << y;
+        }
+    // The horizontal lines end at the left edge and the vertical ones at the bottom, but
+    // no line runs along them.
+    for (int y = 0; y < kHeight; ++y)
+        EXPECT_TRUE(lineRows.count(y) || !f.IsWhite(0, y)) << "left edge row " << y;
+    for (int x = 0; x < kWidth; ++x)
+        EXPECT_TRUE(lineColumns.count(x) || !f.IsWhite(x, 0)) << "bottom edge column " << x;
+    EXPECT_EQ(lineColumns.size(), 10u);
+    EXPECT_EQ(lineRows.size(), 10u);
+    EXPECT_EQ(*lineColumns.rbegin(), kWidth - 1);
+    EXPECT_EQ(*lineRows.rbegin(), kHeight - 1);
+    EXPECT_GE(*lineColumns.begin(), 27) << "the leftmost line is at -0.8";
+    EXPECT_GE(*lineRows.begin(), 29) << "the lowest line is at -0.8";
+    EXPECT_EQ(CountBlue(f), 0);
+}
+
+TEST_F(ChartPixels, HalfTheAmplitudeLiesOnTheCentreLine) {
+    struct Case {
+        int32_t amplitude, sample;
+    } cases[] = {{1000, 500}, {1022, 511}, {2046, 1023}, {500, 250}};
+    for (const Case& c : cases) {
+        const std::vector<int32_t> samples(400, c.sample);
+        const Frame f = DrawReduced(Source(samples, 25000, c.amplitude));
+        const std::set<int> rows = BlueRows(f);
+        ASSERT_EQ(rows.size(), 1u) << "amplitude " << c.amplitude;
+        EXPECT_TRUE(*rows.begin() == 149 || *rows.begin() == 150) << *rows.begin();
+        // From the first vertex (x = 5/1250 - 1) to the 400th (x = 0.6).
+        int blue = 0;
+        for (int x = 0; x < kWidth; ++x) blue += f.IsBlue(x, *rows.begin());
+        EXPECT_NEAR(blue, (0.6 + 0.996) * kWidth / 2, 1.5) << "amplitude " << c.amplitude;
+    }
+}
+
+TEST_F(ChartPixels, Sample250LiesAtTheCentreWithTheDefaultLength) {
+    std::vector<int32_t> samples(390, 100);
+    samples[249] = 900;  // sample number 250: a spike whose tip is the vertex
+    const Frame f = DrawReduced(Source(samples, 25000, 1023));
+    int topRow = -1, topColumn = -1;
+    for (int y = kHeight - 1; y >= 0 && topRow < 0; --y)
+        for (int x = 0; x < kWidth; ++x)
+            if (f.IsBlue(x, y)) {
+                topRow = y;
+                topColumn = x;
+                break;
+            }
+    EXPECT_NEAR(topRow, 900.0 * 300 / 1023, 1.0);
+    EXPECT_TRUE(topColumn == 139 || topColumn == 140) << topColumn;
+}
+
+TEST_F(ChartPixels, SampleAboveTheAmplitudeIsClippedAtTheTop) {
+    std::vector<int32_t> samples(300, 200);
+    samples[149] = 5000;  // ten times the amplitude
+    const Frame f = DrawReduced(Source(samples, 25000, 500));
+    int topBlue = 0;
+    for (int x = 0; x < kWidth; ++x) topBlue += f.IsBlue(x, kHeight - 1);
+    EXPECT_GE(topBlue, 1) << "the spike reaches the top edge";
+    EXPECT_LE(topBlue, 2) << "and leaves the chart there";
+    // The flat parts stay at 200 / 500 of the height.
+    EXPECT_TRUE(f.IsBlue(10, 120) || f.IsBlue(10, 119));
+}
+
+TEST_F(ChartPixels, ScaleThatDividesByZeroDrawsTheGridAlone) {
+    ChartRenderer gridRenderer;
+    const Frame grid = Draw(gridRenderer, nullptr);
+    std::vector<int32_t> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int32_t>(1 + i % 1000);
+    struct Case {
+        int32_t position, amplitude;
+    } cases[] = {{0, 1023}, {19, 1023}, {-19, 1023}, {25000, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        for (TraceDrawing drawing : {TraceDrawing::kReduced, TraceDrawing::kEverySample}) {
+            ChartRenderer renderer(drawing);
+            const ChartSource source = Source(samples, c.position, c.amplitude);
+            const Frame f = Draw(renderer, &source);
+            EXPECT_TRUE(f.pixels == grid.pixels) << c.position << " " << c.amplitude;
+        }
+    }
+    // A position of 1000 (d = 50) is a real scale again.
+    const Frame f = DrawReduced(Source(samples, 1000, 1023));
+    EXPECT_GT(CountBlue(f), 0);
+}
+
+TEST_F(ChartPixels, EveryRecordedSampleIsDrawn) {
+    ChartRenderer gridRenderer;
+    const Frame grid = Draw(gridRenderer, nullptr);
+    // One sample: a strip of one vertex shows nothing.
+    EXPECT_TRUE(DrawReduced(Source({600}, 25000, 1023)).pixels == grid.pixels);
+    EXPECT_TRUE(DrawReduced(Source({}, 25000, 1023)).pixels == grid.pixels);
+    // Two samples: one segment, here 14 pixels long.
+    EXPECT_NEAR(CountBlue(DrawReduced(Source({300, 300}, 1000, 1023))), 14, 1);
+    // The last sample is part of the trace: a rise at the very end reaches its height.
+    std::vector<int32_t> samples(390, 100);
+    samples.back() = 1000;
+    const std::set<int> rows = BlueRows(DrawReduced(Source(samples, 25000, 1023)));
+    EXPECT_GE(*rows.rbegin(), 280);
+}
+
+// Data sets for the comparison of the reduced trace with the strip through every sample.
+struct Pattern {
+    const char* name;
+    std::function<int32_t(int32_t i, std::mt19937& rng)> value;
+};
+
+const std::vector<Pattern>& Patterns() {
+    static const std::vector<Pattern> patterns = {
+        {"uniform", [](int32_t, std::mt19937& g) { return int32_t(1 + g() % 1022); }},
+        {"walk",
+         [](int32_t i, std::mt19937& g) {
+             static int32_t v = 500;
+             if (i == 1) v = 500;
+             v = std::clamp<int32_t>(v + int32_t(g() % 21) - 10, 1, 1022);
+             return v;
+         }},
+        {"sine",
+         [](int32_t i, std::mt19937&) { return int32_t(511 + 400 * std::sin(i * 0.0007)); }},
+        {"fast sine",
+         [](int32_t i, std::mt19937&) { return int32_t(511 + 500 * std::sin(i * 0.9)); }},
+        {"alternating", [](int32_t i, std::mt19937&) { return i % 2 ? 1 : 1022; }},
+        {"constant centre", [](int32_t, std::mt19937&) { return int32_t(511); }},
+        {"two levels", [](int32_t i, std::mt19937&) { return (i / 3) % 2 ? 511 : 512; }},
+        {"sawtooth", [](int32_t i, std::mt19937&) { return int32_t(1 + i % 1022); }},
+        {"rare spikes",
+         [](int32_t i, std::mt19937& g) { return g() % 97 == 0 ? 1000 : 100 + i % 3; }},
+        {"noise on a step",
+         [](int32_t i, std::mt19937& g) {
+             return int32_t((i / 5000) % 2 ? 700 : 300) + int32_t(g() % 4);
+         }},
+        {"far above",
+         [](int32_t i, std::mt19937& g) { return i % 50 ? int32_t(200 + g() % 5) : 9000; }},
+        {"uniform small", [](int32_t, std::mt19937& g) { return int32_t(1 + g() % 12); }},
+        {"bursts",
+         [](int32_t i, std::mt19937& g) { return (i / 700) % 3 ? 300 : int32_t(1 + g() % 1022); }},
+        {"below zero",
+         [](int32_t i, std::mt19937& g) { return i % 7 ? int32_t(g() % 40) - 20 : 600; }},
+    };
+    return patterns;
+}
+
+TEST_F(ChartPixels, ReducedTraceLightsTheSamePixelsAsEverySample) {
+    struct Scale {
+        int32_t position, amplitude, count;
+    } scales[] = {
+        {25000, 1023, 390},
+        {25000, 1023, 100000},
+        {10000, 1023, 100000},
+        {1000, 1023, 2000},
+        {20, 1023, 50},
+        {500000, 1023, 100000},
+        {5000000, 1023, 100000},
+        {5000000, 2046, 100000},
+        {2000000, 300, 70000},
+        {5000000, -1023, 100000},
+        {40000000, 1023, 100000},
+        {5000000, 1023, 99999},
+        // Amplitudes that put the samples on row edges and row centres.
+        {5000000, 300, 100000},
+        {5000000, 150, 100000},
+        {5000000, 600, 100000},
+        {1400000, 1023, 100000},
+        {3571400, 1023, 100000},
+    };
+    std::vector<int32_t> samples;
+    for (const Pattern& p : Patterns()) {
+        for (const Scale& s : scales) {
+            std::mt19937 rng(12345);
+            samples.resize(static_cast<size_t>(s.count));
+            for (int32_t i = 1; i <= s.count; ++i)
+                samples[static_cast<size_t>(i - 1)] = p.value(i, rng);
+            const ChartSource source = Source(samples, s.position, s.amplitude);
+            ChartRenderer reduced(TraceDrawing::kReduced);
+            const Frame a = Draw(reduced, &source);
+            const Frame b = DrawEverySample(source);
+            int differ = 0;
+            std::ostringstream where;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    if (!(a.At(x, y) == b.At(x, y)) && differ++ < 8)
+                        where << " (" << x << "," << y << (a.IsBlue(x, y) ? " extra" : " missing")
+                              << ")";
+            EXPECT_EQ(differ, 0) << p.name << " position " << s.position << " amplitude "
+                                 << s.amplitude << " count " << s.count << ":" << where.str();
+            std::printf("%-16s pos %9d amp %5d count %6d: %6d vertices instead of %d\n", p.name,
+                        s.position, s.amplitude, s.count, reduced.LastTraceVertexCount(), s.count);
+        }
+    }
+}
+
+}  // namespace
