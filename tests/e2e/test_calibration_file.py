@@ -212,14 +212,15 @@ def second_run(path):
 def run_phase(phase, path):
     """Each run of the program in a process of its own: the accessibility bindings stay
     tied to the bus of the first run made in a process."""
-    result = subprocess.run([sys.executable, os.path.abspath(__file__), phase, path])
+    result = subprocess.run([sys.executable, os.path.abspath(__file__), "--" + phase, path])
     if result.returncode != 0:
         raise SystemExit("the %s run failed (status %d)" % (phase, result.returncode))
 
 
 def main():
-    if len(sys.argv) == 3:
-        {"first": first_run, "second": second_run}[sys.argv[1]](sys.argv[2])
+    phases = {"--first": first_run, "--second": second_run}
+    if len(sys.argv) == 3 and sys.argv[1] in phases:
+        phases[sys.argv[1]](sys.argv[2])
         return
     skip_without_display()
     folder = tempfile.mkdtemp(prefix="chirolab-e2e-cal-")
