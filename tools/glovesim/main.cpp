@@ -32,14 +32,19 @@ constexpr const char* kUsage =
     "ouvert le port est parti depuis --linger secondes (jamais avant un premier lecteur).\n"
     "Sans lecteur, se comporte comme une UART que personne ne lit : ce qui ne peut\n"
     "être mis en file est perdu, rien ne bloque.\n"
+    "Une valeur que le format des trames ne porte pas sans ambiguïté (dernier octet 0,\n"
+    "octet ',' ou octet de contrôle 0 ou ',') est remplacée par la plus proche qui passe.\n"
+    "Les instants A sont comptés en secondes depuis le démarrage.\n"
     "\n"
     "  --link CHEMIN      crée aussi un lien symbolique CHEMIN vers le pseudo-terminal\n"
     "                     (retiré à la fin)\n"
     "  --log FICHIER      note chaque élément envoyé, une ligne chacun :\n"
-    "                       <µs CLOCK_MONOTONIC> <octets en file> frame <canal> <valeur>\n"
-    "                       <contrôle bon 1/0> <octets hex>\n"
-    "                     (heure d'écriture du dernier octet ; aussi noise, part, reader,\n"
-    "                     noreader, pause, resume, unplug, replug, stop)\n"
+    "                       <µs CLOCK_MONOTONIC> <octets en file> frame <n°> <canal>\n"
+    "                       <valeur> <contrôle bon 1/0> <octets hex>\n"
+    "                     à l'écriture de son dernier octet (n° : rang dans le flux,\n"
+    "                     perdus compris) ; aussi noise et part (octets aléatoires, trame\n"
+    "                     en partie perdue), reader, noreader, pause, resume, unplug,\n"
+    "                     replug, stop\n"
     "  --seed N           graine des tirages (défaut 1) : même graine, même flux\n"
     "  --duration S       s'arrête après S secondes\n"
     "  --rate N           octets par seconde (défaut 11520)\n"
@@ -52,7 +57,7 @@ constexpr const char* kUsage =
     "                     sans --replug, glovesim s'arrête alors\n"
     "  --replug D         D secondes après --unplug, un nouveau pseudo-terminal apparaît\n"
     "                     et le lien pointe vers lui\n"
-    "  --linger S         absence tolérée d'un lecteur parti (défaut 5)\n"
+    "  --linger S         absence tolérée d'un lecteur parti (défaut 10)\n"
     "  --help             cette aide\n";
 
 struct Pause {
@@ -69,7 +74,7 @@ struct Options {
     std::vector<Pause> pauses;
     std::optional<double> unplugAt;
     std::optional<double> replugAfter;
-    double linger = 5;
+    double linger = 10;
 };
 
 volatile sig_atomic_t g_stop = 0;
@@ -215,7 +220,8 @@ public:
         if (path.empty()) return true;
         file_ = std::fopen(path.c_str(), "w");
         if (file_ == nullptr) return false;
-        std::fputs("# t_us offset kind ...; frame: channel value good hex\n", file_);
+        std::fputs("# t_us offset kind ...; frame seq channel value good hex; noise|part seq hex\n",
+                   file_);
         return true;
     }
     ~Log() {
@@ -326,7 +332,7 @@ public:
             if (real.tv_sec > next.tv_sec + 1) next = real;
         }
         if (g_stop) reason = "signal";
-        Unplug();
+        ClosePty();
         log_.Line(offset_, "stop");
         std::fprintf(stderr, "glovesim : arrêt (%s), %llu trames en file, %llu octets perdus\n",
                      reason, static_cast<unsigned long long>(framesQueued_),
@@ -337,6 +343,7 @@ public:
 private:
     struct Pending {
         StreamItem item;
+        uint64_t seq = 0;  // position in the line's stream of items, dropped ones included
         size_t scheduled = 0;
         std::vector<uint8_t> accepted;
     };
@@ -355,12 +362,17 @@ private:
         return true;
     }
 
-    void Unplug() {
+    // The item in flight is cut where the line stopped.
+    void ClosePty() {
         if (!pty_.IsOpen()) return;
         if (current_) Finish(*current_);
         current_.reset();
         if (!o_.linkPath.empty()) glovesim::RemoveLink(o_.linkPath, pty_.Path());
         pty_.Close();
+    }
+
+    void Unplug() {
+        ClosePty();
         log_.Line(offset_, "unplug");
         log_.Flush();
         std::fprintf(stderr, "glovesim : débranché\n");
@@ -385,7 +397,9 @@ private:
         bool full = !readerPresent_;
         while (count > 0) {
             if (!current_) {
-                current_ = Pending{stream_.Next(lineSeconds_), 0, {}};
+                // The hand moves on the line's own clock, so a seed gives one stream.
+                current_ =
+                    Pending{stream_.Next(static_cast<double>(lineBytes_) / o_.rate), seq_++, 0, {}};
             }
             Pending& p = *current_;
             const size_t n = std::min<uint64_t>(count, p.item.bytes.size() - p.scheduled);
@@ -407,15 +421,16 @@ private:
 
     void Finish(const Pending& p) {
         if (p.accepted.empty()) return;
+        const std::string seq = std::to_string(p.seq) + " ";
         if (p.accepted.size() < p.item.bytes.size()) {
-            log_.Line(offset_, "part " + Hex(p.accepted));
+            log_.Line(offset_, "part " + seq + Hex(p.accepted));
         } else if (p.item.kind == StreamItem::kFrame) {
             ++framesQueued_;
-            log_.Line(offset_, "frame " + std::to_string(p.item.channel) + " " +
+            log_.Line(offset_, "frame " + seq + std::to_string(p.item.channel) + " " +
                                    std::to_string(p.item.value) + " " +
                                    (p.item.goodCheck ? "1 " : "0 ") + Hex(p.accepted));
         } else {
-            log_.Line(offset_, "noise " + Hex(p.accepted));
+            log_.Line(offset_, "noise " + seq + Hex(p.accepted));
         }
     }
 
@@ -427,6 +442,7 @@ private:
     double lineSeconds_ = 0;
     uint64_t lineBytes_ = 0;
     uint64_t offset_ = 0;  // bytes the current terminal took
+    uint64_t seq_ = 0;
     uint64_t framesQueued_ = 0;
     uint64_t bytesDropped_ = 0;
     bool readerSeen_ = false;

@@ -1,0 +1,348 @@
+#include "LinkRun.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "FrameDecoder.h"
+#include "SerialPort.h"
+#include "Tactilink.h"
+
+extern char** environ;
+
+namespace linktest {
+
+int64_t MonotonicMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void PortCloser::operator()(void* port) const {
+    platform::CloseSerialPort(static_cast<platform::SerialPort*>(port));
+}
+
+std::string ReadLinkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/chirolab-link-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string GlovesimPath() {
+    return std::string(CHIROLAB_BINARY_DIR) + "/bin/glovesim";
+}
+
+Glovesim::Glovesim(const std::vector<std::string>& options) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<std::string> args{GlovesimPath()};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    out_ = pipeFds[0];
+    if (rc != 0) throw std::runtime_error("cannot start glovesim");
+
+    // The first line, within 10 s.
+    const int64_t deadline = MonotonicMicros() + 10000000;
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        pollfd p{out_, POLLIN, 0};
+        const int wait = static_cast<int>((deadline - MonotonicMicros()) / 1000);
+        if (wait <= 0 || poll(&p, 1, wait) <= 0) break;
+        char c;
+        if (read(out_, &c, 1) != 1) break;
+        line += c;
+    }
+    if (line.empty() || line.back() != '\n') throw std::runtime_error("glovesim printed no path");
+    line.pop_back();
+    path_ = line;
+}
+
+Glovesim::~Glovesim() {
+    if (Running()) Stop();
+    if (out_ >= 0) close(out_);
+}
+
+std::string Glovesim::LaterOutput() {
+    std::string out;
+    const int flags = fcntl(out_, F_GETFL);
+    fcntl(out_, F_SETFL, flags | O_NONBLOCK);
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(out_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    fcntl(out_, F_SETFL, flags);
+    return out;
+}
+
+bool Glovesim::Running() {
+    if (status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+void Glovesim::Signal(int signal) {
+    if (Running()) kill(pid_, signal);
+}
+
+int Glovesim::Stop() {
+    if (Running()) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return *status_;
+}
+
+std::optional<int> Glovesim::WaitExit(double seconds) {
+    const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(seconds * 1e6);
+    while (Running()) {
+        if (MonotonicMicros() >= deadline) return std::nullopt;
+        usleep(10000);
+    }
+    return status_;
+}
+
+namespace {
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string SlotText(size_t read, int slot, const char* array, uint32_t got, uint32_t want) {
+    std::ostringstream s;
+    s << "read " << read << " slot " << slot << " " << array << " " << got << " instead of "
+      << want;
+    return s.str();
+}
+
+}  // namespace
+
+std::vector<LogEntry> ReadLog(const std::string& path) {
+    std::vector<LogEntry> entries;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        LogEntry e;
+        fields >> e.tUs >> e.offset >> e.kind;
+        if (e.kind == "frame") {
+            int good = 0;
+            std::string hex;
+            fields >> e.seq >> e.channel >> e.value >> good >> hex;
+            e.good = good == 1;
+            e.bytes = FromHex(hex);
+        } else if (e.kind == "noise" || e.kind == "part") {
+            std::string hex;
+            fields >> e.seq >> hex;
+            e.bytes = FromHex(hex);
+        } else {
+            fields >> e.argument;
+        }
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+std::vector<std::vector<LogEntry>> SplitByTerminal(const std::vector<LogEntry>& log) {
+    std::vector<std::vector<LogEntry>> terminals(1);
+    for (const LogEntry& e : log) {
+        if (e.kind == "replug") terminals.emplace_back();
+        terminals.back().push_back(e);
+    }
+    return terminals;
+}
+
+std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSeconds) {
+    std::vector<ReadRecord> reads;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const int64_t end = MonotonicMicros() + static_cast<int64_t>(seconds * 1e6);
+    const long period = static_cast<long>(periodSeconds * 1e9);
+    while (MonotonicMicros() < end) {
+        next.tv_nsec += period;
+        while (next.tv_nsec >= 1000000000) {
+            next.tv_nsec -= 1000000000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        ReadRecord r;
+        r.count = ReadTactilink(handle);
+        r.tUs = MonotonicMicros();
+        for (int k = 0; k < 32; ++k) {
+            r.an[k] = AN[k];
+            r.anExt[k] = AN_ext[k];
+        }
+        reads.push_back(r);
+    }
+    return reads;
+}
+
+Slots PublishedNow() {
+    Slots s{};
+    for (int k = 0; k < 32; ++k) s[k] = AN_ext[k];
+    return s;
+}
+
+Delivery CheckReads(const std::vector<LogEntry>& terminal, const std::vector<ReadRecord>& reads,
+                    const Slots& publishedBefore) {
+    Delivery d;
+    std::vector<const LogEntry*> frames;
+    const LogEntry* firstItem = nullptr;
+    const LogEntry* lastItem = nullptr;
+    for (const LogEntry& e : terminal) {
+        if (e.kind != "frame" && e.kind != "noise" && e.kind != "part") continue;
+        if (firstItem == nullptr) firstItem = &e;
+        lastItem = &e;
+    }
+    for (const LogEntry& e : terminal) {
+        if (e.kind == "frame") frames.push_back(&e);
+        // The tail of a frame that was under way when the reader came, and the head
+        // of one cut where the line stopped, end nothing in a fresh stream; anything
+        // else outside whole frames would need the decoder itself to predict.
+        if (e.kind == "noise" || (e.kind == "part" && &e != lastItem && &e != firstItem))
+            d.mismatches.push_back("stream holds bytes outside whole frames at offset " +
+                                   std::to_string(e.offset));
+        if (e.kind == "reader" && e.offset != 0 && d.mismatches.empty())
+            d.mismatches.push_back("the reader came after bytes were written");
+    }
+    Slots published = publishedBefore;
+    uint64_t readEnd = 0;
+    size_t next = 0;
+    for (size_t r = 0; r < reads.size(); ++r) {
+        const uint64_t readStart = readEnd;
+        readEnd += static_cast<uint64_t>(reads[r].count);
+        // Frames whose terminator, their last byte, came in this read.
+        std::array<const LogEntry*, 32> last{};
+        while (next < frames.size() && frames[next]->offset <= readEnd) {
+            const LogEntry* f = frames[next++];
+            if (f->offset <= readStart) continue;
+            const int slot = f->channel - 1;
+            ++d.framesRead;
+            if (last[slot] != nullptr && last[slot]->good && last[slot]->value < 1023)
+                ++d.superseded;
+            last[slot] = f;
+        }
+        for (int k = 0; k < 32; ++k) {
+            const LogEntry* f = last[k];
+            const uint32_t raw = f != nullptr && f->good ? f->value : 0u;
+            if (raw < 1023) published[k] = raw;
+            if (reads[r].an[k] != raw)
+                d.mismatches.push_back(SlotText(r, k, "AN", reads[r].an[k], raw));
+            if (reads[r].anExt[k] != published[k])
+                d.mismatches.push_back(SlotText(r, k, "AN_ext", reads[r].anExt[k], published[k]));
+            if (f != nullptr && f->good && f->value < 1023 && reads[r].anExt[k] == f->value) {
+                ++d.published;
+                d.latencyUs.push_back(reads[r].tUs - f->tUs);
+            }
+        }
+    }
+    for (const LogEntry* f : frames)
+        if (f->offset <= readEnd && f->offset > 0 && f->good && f->value < 1023) ++d.publishable;
+    return d;
+}
+
+std::vector<uint8_t> StreamBytes(const std::vector<LogEntry>& terminal) {
+    std::vector<uint8_t> stream;
+    for (const LogEntry& e : terminal) stream.insert(stream.end(), e.bytes.begin(), e.bytes.end());
+    return stream;
+}
+
+std::vector<std::string> ReplayMismatches(const std::vector<uint8_t>& stream,
+                                          const std::vector<ReadRecord>& reads,
+                                          const Slots& publishedBefore) {
+    std::vector<std::string> mismatches;
+    tactilink::StreamState state;
+    tactilink::SlotValues raw = {}, published = {};
+    for (int k = 0; k < 32; ++k) published[k] = publishedBefore[k];
+    size_t at = 0;
+    for (size_t r = 0; r < reads.size(); ++r) {
+        const auto count = static_cast<size_t>(reads[r].count);
+        if (at + count > stream.size()) {
+            mismatches.push_back("read " + std::to_string(r) + " got more bytes than were sent");
+            break;
+        }
+        tactilink::DecodeRead(stream.data() + at, count, state, raw, published);
+        at += count;
+        for (int k = 0; k < 32; ++k) {
+            if (reads[r].an[k] != raw[k])
+                mismatches.push_back(SlotText(r, k, "AN", reads[r].an[k], raw[k]));
+            if (reads[r].anExt[k] != published[k])
+                mismatches.push_back(SlotText(r, k, "AN_ext", reads[r].anExt[k], published[k]));
+        }
+    }
+    return mismatches;
+}
+
+std::string FirstMismatches(const std::vector<std::string>& mismatches) {
+    std::string text;
+    for (size_t i = 0; i < mismatches.size() && i < 10; ++i) text += mismatches[i] + "\n";
+    return text;
+}
+
+size_t BytesRead(const std::vector<ReadRecord>& reads) {
+    size_t total = 0;
+    for (const ReadRecord& r : reads) total += static_cast<size_t>(r.count);
+    return total;
+}
+
+StreamedRun Stream(std::vector<std::string> options, double seconds, double quietAt) {
+    TempDir dir;
+    const std::string log = dir.File("log");
+    options.insert(options.end(), {"--log", log, "--pause", std::to_string(quietAt) + ":1000"});
+    Glovesim sim(options);
+    StreamedRun run;
+    Port port(OpenTactilink(sim.Path().c_str()));
+    if (port == nullptr) return run;
+    run.before = PublishedNow();
+    run.reads = ReadEvery(port.get(), seconds);
+    run.exitStatus = sim.Stop();
+    run.log = ReadLog(log);
+    return run;
+}
+
+}  // namespace linktest
