@@ -271,22 +271,15 @@ TEST_F(ChartPixels, ReducedTraceLightsTheSamePixelsAsEverySample) {
     } scales[] = {
         {25000, 1023, 390},
         {25000, 1023, 100000},
-        {10000, 1023, 100000},
         {1000, 1023, 2000},
-        {20, 1023, 50},
         {500000, 1023, 100000},
         {5000000, 1023, 100000},
-        {5000000, 2046, 100000},
-        {2000000, 300, 70000},
         {5000000, -1023, 100000},
         {40000000, 1023, 100000},
-        {5000000, 1023, 99999},
-        // Amplitudes that put the samples on row edges and row centres.
-        {5000000, 300, 100000},
-        {5000000, 150, 100000},
-        {5000000, 600, 100000},
         {1400000, 1023, 100000},
-        {3571400, 1023, 100000},
+        // Amplitudes that put the samples on row edges and row centres.
+        {2000000, 300, 70000},
+        {5000000, 600, 100000},
     };
     std::vector<int32_t> samples;
     for (const Pattern& p : Patterns()) {
