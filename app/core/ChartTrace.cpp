@@ -86,8 +86,8 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount) {
     const int32_t firstBeyond = lo;
     span.first = std::max(1, firstInside - 1);
     span.last = std::min(sampleCount, firstBeyond);
-    // Every vertex right of the chart: only the first one could matter, and alone it
-    // draws nothing.
+    // Every vertex left of the chart: only the last one could matter, and alone it draws
+    // nothing.
     if (firstInside > sampleCount) span.first = span.last = sampleCount;
     return span;
 }
