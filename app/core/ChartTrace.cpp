@@ -92,12 +92,6 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount) {
     return span;
 }
 
-int TraceReducer::KnownLitCount(int column, int rowFrom, int rowTo) const {
-    const size_t base = static_cast<size_t>(column) * static_cast<size_t>(m_height + 1);
-    return m_litBelow[base + static_cast<size_t>(rowTo) + 1] -
-           m_litBelow[base + static_cast<size_t>(rowFrom)];
-}
-
 namespace {
 
 // Column of x when it lies inside a column by more than the margin, else -1.
@@ -157,10 +151,9 @@ bool TraceReducer::SegmentNeeded(size_t a) const {
     int checks = 0;
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = colFrom; c <= colTo; ++c) {
-        if (KnownLitCount(c, rowFrom, rowTo) == rowTo - rowFrom + 1) continue;
         const size_t base = static_cast<size_t>(c) * stride;
-        for (int r = rowFrom; r <= rowTo; ++r) {
-            if (m_rowMarks[base + static_cast<size_t>(r)]) continue;
+        for (int r = m_nextUnknown[base + static_cast<size_t>(rowFrom)]; r <= rowTo;
+             r = m_nextUnknown[base + static_cast<size_t>(r) + 1]) {
             if (++checks > kMostChecks) return true;
             if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
                 return true;
@@ -213,19 +206,21 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
     const size_t cells = static_cast<size_t>(width) * stride;
     m_rowSteps.assign(cells, 0);
     m_rowMarks.assign(cells, 0);
-    m_litBelow.resize(cells);
+    m_nextUnknown.resize(cells);
     for (size_t k = 0; k + 1 < count; ++k) GatherEvidence(k);
     for (int c = 0; c < width; ++c) {
         const size_t base = static_cast<size_t>(c) * stride;
-        int depth = 0, below = 0;
+        int depth = 0;
         for (int r = 0; r < height; ++r) {
             const size_t cell = base + static_cast<size_t>(r);
             depth += m_rowSteps[cell];
             if (depth > 0) m_rowMarks[cell] = 1;
-            m_litBelow[cell] = below;
-            below += m_rowMarks[cell];
         }
-        m_litBelow[base + static_cast<size_t>(height)] = below;
+        m_nextUnknown[base + static_cast<size_t>(height)] = height;
+        for (int r = height - 1; r >= 0; --r) {
+            const size_t cell = base + static_cast<size_t>(r);
+            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
+        }
     }
 
     for (size_t k = 0; k + 1 < count; ++k) {

@@ -74,13 +74,13 @@ public:
 private:
     void GatherEvidence(size_t a);
     bool SegmentNeeded(size_t a) const;
-    int KnownLitCount(int column, int rowFrom, int rowTo) const;
 
     int m_width = 0, m_height = 0;
     std::vector<TracePoint> m_ndc;  // the visible vertices as the strip sends them
     std::vector<double> m_x, m_y;   // the same in window pixels
-    // Per pixel column, height + 1 entries: first the marks of the surely lit rows (and
-    // the ranges of rows as +1 / -1 steps), then the running count of lit rows below.
-    std::vector<int> m_rowSteps, m_rowMarks, m_litBelow;
+    // Per pixel column, height + 1 entries: the ranges of surely lit rows as +1 / -1
+    // steps, the marks of the surely lit rows, and for each row the first row from it
+    // up that is not surely lit (height when none).
+    std::vector<int> m_rowSteps, m_rowMarks, m_nextUnknown;
     std::vector<TracePoint> m_pairs;
 };
