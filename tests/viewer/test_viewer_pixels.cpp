@@ -193,6 +193,11 @@ TEST_P(RenderMenuChoice, ChangesThePictureAndTheSecondChoiceBringsItBack) {
             EXPECT_GT(after.at(Part::None), before.at(Part::None) + 10000);
             break;
         case kMenuLighting: {  // unlit: every index pixel has the material's own red
+            OnViewerThread([] {
+                EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+                EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+                EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+            });
             const WindowPoint p =
                 ProjectRest(changed, Midpoint(kTestChains[1].points[1], kTestChains[1].points[2]));
             const uint8_t* c = changed.At(p.x, p.y);
@@ -209,6 +214,16 @@ TEST_P(RenderMenuChoice, ChangesThePictureAndTheSecondChoiceBringsItBack) {
     }
     OnViewerThread([] { manovis::OnRenderMenu(GetParam().value); });
     EXPECT_EQ(ReadMainWindow(), rest);
+    OnViewerThread([] {
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+        EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        GLint modes[2];
+        glGetIntegerv(GL_POLYGON_MODE, modes);
+        EXPECT_EQ(modes[0], GL_FILL);
+        EXPECT_EQ(modes[1], GL_FILL);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RenderMenuChoice,
@@ -374,6 +389,48 @@ TEST_F(ViewerPixels, HeightZeroKeepsTheProjection) {
     for (double v : flat) EXPECT_TRUE(std::isfinite(v));
     EXPECT_NE(square, before);
     EXPECT_NEAR(square[0], square[5], 1e-9);  // aspect 1
+}
+
+TEST_F(ViewerPixels, ResizingThe3DWindowLeavesThePanelWhereItIs) {
+    struct Geometry {
+        int x, y, width, height;
+    };
+    auto panelGeometry = [] {
+        glutSetWindow(Viewer().panelWindow);
+        Geometry g{glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y), glutGet(GLUT_WINDOW_WIDTH),
+                   glutGet(GLUT_WINDOW_HEIGHT)};
+        glutSetWindow(Viewer().mainWindow);
+        return g;
+    };
+    Geometry before{}, after{};
+    OnViewerThread([&] {
+        before = panelGeometry();
+        glutReshapeWindow(640, 480);
+    });
+    // The new size reaches the window through the X server.
+    int width = 0;
+    for (int i = 0; i < 200 && width != 640; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnViewerThread([&] { width = glutGet(GLUT_WINDOW_WIDTH); });
+    }
+    EXPECT_EQ(width, 640);
+    OnViewerThread([&] {
+        after = panelGeometry();
+        glutReshapeWindow(800, 600);
+    });
+    for (int i = 0; i < 200 && width != 800; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnViewerThread([&] { width = glutGet(GLUT_WINDOW_WIDTH); });
+    }
+    EXPECT_EQ(before.width, 175);
+    EXPECT_EQ(before.height, 590);
+    EXPECT_EQ(after.width, 175);
+    EXPECT_EQ(after.height, 590);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    const Picture panel = ReadPanel();
+    EXPECT_EQ(panel.width, 175);
+    EXPECT_EQ(panel.height, 590);
 }
 
 long MainFrames() {
