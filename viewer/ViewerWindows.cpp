@@ -2,11 +2,11 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "AnglePanel.h"
@@ -57,7 +57,7 @@ void OnFrameTick(int) {
 
 void EndViewerProcess() {
     std::fflush(nullptr);
-    _exit(0);
+    std::_Exit(0);
 }
 
 void ReshapeView(int width, int height) {

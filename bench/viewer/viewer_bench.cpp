@@ -3,9 +3,13 @@
 // change every 10 ms, and the process's CPU use while nothing changes. For comparison,
 // the same with the continuous idle redraw that the viewer no longer does.
 //
-//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase]
+//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [viewer nice]
+//
+// A viewer nice value above 0 starts the viewer thread (and so the rasteriser threads
+// that Mesa starts from it) at that lower priority, as a main program may do.
 #include <GL/freeglut.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,7 +158,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer_bench: no %s (build the project first)\n", CHIROLAB_DATA_DIR);
         return 1;
     }
-    std::thread([] { manovis::Hand(); }).detach();
+    const int viewerNice = argc > 2 ? std::atoi(argv[2]) : 0;
+    std::thread([viewerNice] {
+        if (viewerNice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), viewerNice);
+        manovis::Hand();
+    }).detach();
+    std::printf("viewer thread nice %d\n", viewerNice);
     if (!viewer_tasks::WaitForViewer()) {
         std::fprintf(stderr, "viewer_bench: the viewer did not start (no X server?)\n");
         return 1;

@@ -350,6 +350,16 @@ TEST_F(ViewerPixels, KeysReachTheViewerThroughTheXServer) {
     EXPECT_FLOAT_EQ(waitFor(0, 2, 5), 5);
     SendKey(display, window, 'n');
     EXPECT_FLOAT_EQ(waitFor(0, 2, 0), 0);
+
+    // A key outside the map redraws the 3D window and changes nothing the panel shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long main0 = Viewer().mainFrames.load(), panel0 = Viewer().panelFrames.load();
+    SendKey(display, window, '7');
+    for (int i = 0; i < 500 && Viewer().mainFrames.load() == main0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(Viewer().mainFrames.load(), main0);
+    EXPECT_EQ(Viewer().panelFrames.load(), panel0);
 }
 
 TEST_F(ViewerPixels, CameraKeysMoveTheViewAndFiveBringsTheEyeBack) {
