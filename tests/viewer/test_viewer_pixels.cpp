@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -173,6 +174,32 @@ TEST_F(ViewerPixels, IndexSegmentOneBentMovesTheIndexAndNothingElse) {
     float rest15[15] = {};
     manovis::SetAxe(rest15);
     EXPECT_EQ(ReadMainWindow(), rest);
+}
+
+TEST_F(ViewerPixels, EveryFrameShowsOneWholePoseWhileSetAxeRunsMeanwhile) {
+    float open[15] = {}, closed[15];
+    for (float& a : closed) a = -60;
+    manovis::SetAxe(closed);
+    const Picture closedPicture = ReadMainWindow();
+    manovis::SetAxe(open);
+    const Picture openPicture = ReadMainWindow();
+    ASSERT_FALSE(closedPicture == openPicture);
+
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        for (long i = 0; !stop.load(); ++i) manovis::SetAxe(i % 2 ? closed : open);
+    });
+    int seen[2] = {0, 0};
+    for (int i = 0; i < 12; ++i) {
+        const Picture picture = ReadMainWindow();
+        const bool isOpen = picture == openPicture;
+        EXPECT_TRUE(isOpen || picture == closedPicture) << "frame " << i << " mixes two poses";
+        ++seen[isOpen ? 0 : 1];
+    }
+    stop.store(true);
+    feeder.join();
+    manovis::SetAxe(open);
+    EXPECT_GT(seen[0] + seen[1], 0);
 }
 
 struct MenuCase {
