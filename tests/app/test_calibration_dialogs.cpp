@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -189,7 +190,12 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         EXPECT_EQ(dlg.clientWidget()->size(), QSize(client.Width(), client.Height()));
         std::vector<QString> expectedChain;
         for (const Placed& p : placed) {
-            const ui::Rect r = dlg.MapDialogRect({p.x, p.y, p.x + p.cx, p.y + p.cy});
+            // Position and size are converted one by one, as the dialog manager does.
+            const ui::DialogBaseUnits b = dlg.BaseUnits();
+            const int left = ui::HorizontalUnitsToPixels(p.x, b);
+            const int top = ui::VerticalUnitsToPixels(p.y, b);
+            const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                             top + ui::VerticalUnitsToPixels(p.cy, b)};
             EXPECT_EQ(dlg.GetDlgItem(p.id).GetRectInParent(), r) << p.id;
             expectedChain.push_back(QStringLiteral("ctl_%1").arg(p.id));
         }
@@ -237,6 +243,68 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         }
         const auto count = std::count(texts.begin(), texts.end(), QString("14"));
         EXPECT_EQ(count, 2) << "each joint's label shows beside both of its edits";
+
+        // Captions, the joints' numbers beside both of their edits, and the frames.
+        struct Caption {
+            const char* text;
+            int x, y, cx, cy;
+        };
+        const Caption captions[] = {
+            {"Distal :", 194, 24, 37, 12},
+            {"Middle :", 194, 42, 37, 12},
+            {"Proximal :", 194, 59, 37, 12},
+            {"Angle_max", 314, 32, 37, 12},
+            {"AN", 314, 51, 22, 12},
+            {"1", 271, 26, 22, 10},
+            {"2", 271, 43, 22, 10},
+            {"3", 271, 60, 22, 10},
+            {"4", 142, 80, 22, 10},
+            {"5", 142, 97, 22, 10},
+            {"6", 142, 113, 22, 10},
+            {"7", 142, 141, 22, 10},
+            {"8", 142, 158, 22, 10},
+            {"9", 142, 175, 22, 10},
+            {"10", 142, 195, 22, 10},
+            {"11", 142, 212, 22, 10},
+            {"12", 142, 229, 22, 10},
+            {"13", 281, 232, 22, 10},
+            {"14", 281, 250, 22, 10},
+            {"1", 19, 27, 22, 10},
+            {"2", 19, 44, 22, 10},
+            {"3", 19, 61, 22, 10},
+            {"4", 19, 79, 22, 10},
+            {"5", 19, 96, 22, 10},
+            {"6", 19, 112, 22, 10},
+            {"7", 19, 130, 22, 10},
+            {"8", 19, 146, 22, 10},
+            {"9", 19, 162, 22, 10},
+            {"10", 19, 180, 22, 10},
+            {"11", 19, 197, 22, 10},
+            {"12", 19, 213, 22, 10},
+            {"13", 19, 229, 22, 10},
+            {"14", 19, 246, 22, 10},
+            {"Angle_max", 13, 15, 76, 252},
+            {"AN<->Articulation", 125, 15, 281, 252},
+            {"Pivot 1", 305, 23, 94, 46},
+        };
+        const ui::DialogBaseUnits b = dlg.BaseUnits();
+        auto placedAt = [&](const Caption& c) {
+            const int left = ui::HorizontalUnitsToPixels(c.x, b);
+            const int top = ui::VerticalUnitsToPixels(c.y, b);
+            return QRect(left, top, ui::HorizontalUnitsToPixels(c.cx, b),
+                         ui::VerticalUnitsToPixels(c.cy, b));
+        };
+        std::vector<std::pair<QString, QRect>> shown;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->pixmap().isNull()) shown.emplace_back(label->text(), label->geometry());
+        for (QGroupBox* box : w->findChildren<QGroupBox*>())
+            shown.emplace_back(box->title(), box->geometry());
+        for (const Caption& c : captions) {
+            const std::pair<QString, QRect> wanted(QString::fromUtf8(c.text), placedAt(c));
+            EXPECT_NE(std::find(shown.begin(), shown.end(), wanted), shown.end())
+                << c.text << " at " << c.x << "," << c.y;
+        }
+        EXPECT_EQ(shown.size(), std::size(captions));
     });
     QDir::setCurrent(previous);
 }
@@ -404,6 +472,105 @@ TEST_F(RangeFindingRun, TheBarRunsToNinetyNineThenTheGridShowsTheUnsampledJoints
         EXPECT_EQ(gridRows[2][1], "1024");
         EXPECT_EQ(gridRows[2][3], "4294966272");
         window.KillTimer(kAcquisitionTimer);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The step runs inside the acquisition tick, between the channel texts and the count.
+TEST(RangeFindingTick, StepSeesTheTickCountBeforeItsIncrement) {
+    struct Case {
+        uint8_t rangeFinding;
+        int32_t started;
+        int32_t tickCount;
+        int32_t stepsAfter;
+    } cases[] = {
+        {1, 1, 1, 1}, {1, 1, 8, 1}, {1, 1, 0, 0}, {1, 1, 2, 0}, {1, 0, 1, 0}, {0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        CChirolabDlg window;
+        window.m_rangeFinding = c.rangeFinding;
+        window.m_rangeDlg.m_started = c.started;
+        window.m_tickCount = c.tickCount;
+        window.m_rangeStep = 0;
+        window.AcquisitionTick();
+        EXPECT_EQ(window.m_rangeStep, c.stepsAfter)
+            << int(c.rangeFinding) << c.started << c.tickCount;
+        EXPECT_EQ(window.m_tickCount, c.tickCount + 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct PlacedControl {
+    int id;
+    int x, y, cx, cy;
+    const char* text;
+};
+
+void ExpectPlaced(ui::Dialog& dlg, int cx, int cy, const std::vector<PlacedControl>& controls) {
+    const ui::DialogBaseUnits b = dlg.BaseUnits();
+    EXPECT_EQ(dlg.clientWidget()->size(),
+              QSize(ui::HorizontalUnitsToPixels(cx, b), ui::VerticalUnitsToPixels(cy, b)));
+    for (const PlacedControl& p : controls) {
+        const int left = ui::HorizontalUnitsToPixels(p.x, b);
+        const int top = ui::VerticalUnitsToPixels(p.y, b);
+        const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                         top + ui::VerticalUnitsToPixels(p.cy, b)};
+        const ui::Window control = dlg.GetDlgItem(p.id);
+        ASSERT_TRUE(control.IsValid()) << p.id;
+        EXPECT_EQ(control.GetRectInParent(), r) << p.id;
+        if (p.text) {
+            EXPECT_EQ(control.GetWindowText(), p.text) << p.id;
+        }
+    }
+}
+
+TEST(RangeFindingDialog, TemplateAndCommencer) {
+    CRangeFindingDlg dlg;
+    dlg.m_started = 5;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Etalonnage");
+        ExpectPlaced(dlg, 263, 116,
+                     {{1055, 97, 94, 62, 15, "&Commencer"}, {1056, 24, 57, 217, 12, nullptr}});
+        auto* text = dlg.widget()->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(),
+                  QString::fromUtf8("Cliquez sur commencer pour débuter le calibrage, pendant que "
+                                    "la barre défile faite tout les mouvements possibles avec la "
+                                    "main. Le but de l'étallonage est de connaître la course min "
+                                    "et max de chaque doigt."));
+        int low = -1, high = -1;
+        dlg.m_progress.GetRange(low, high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 100);
+        EXPECT_EQ(dlg.m_started, 0);  // set back when the dialog opens
+        auto* commencer = dlg.widget()->findChild<QPushButton*>("ctl_1055");
+        EXPECT_FALSE(commencer->isDefault());
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        EXPECT_TRUE(dlg.IsOpen());
+    });
+    // Closed early, the flag stays for the next opening to reset.
+    EXPECT_EQ(dlg.m_started, 1);
+}
+
+TEST(CalibrationGridDialog, TemplateControlsAtTheirPlaces) {
+    CCalibrationGridDlg dlg;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Calibration");
+        ExpectPlaced(dlg, 265, 211,
+                     {{1, 128, 183, 50, 14, "OK"},
+                      {2, 185, 182, 50, 14, "Cancel"},
+                      {1051, 25, 17, 214, 160, nullptr},
+                      {1054, 25, 182, 58, 15, "Affiche Info"}});
+        EXPECT_TRUE(dlg.widget()->findChild<QPushButton*>("ctl_1")->isDefault());
     });
 }
 

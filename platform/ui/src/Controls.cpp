@@ -161,7 +161,6 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
         }
         case ControlKind::RadioButton: {
             auto* radio = new QRadioButton(text, client);
-            radio->setAutoExclusive(false);
             if (radioGroup) radioGroup->addButton(radio);
             slot->group = radioGroup;
             QObject::connect(radio, &QRadioButton::clicked, radio,
