@@ -178,6 +178,11 @@ EditBox::EditBox(Dialog& owner, QWidget* parent) : QLineEdit(parent), owner_(own
 }
 
 void EditBox::SetTextDeferred(const QString& text) {
+    if (DialogWindowAccess::timerDepth == 0) {
+        hasPending_ = false;
+        if (this->text() != text) setText(text);
+        return;
+    }
     if (CurrentText() == text) return;
     if (text == this->text()) {
         hasPending_ = false;  // back to what the box shows: nothing left to do
@@ -383,6 +388,10 @@ void Dialog::SendCommand(int id) {
 
 void Dialog::SendSysCommand(unsigned id) {
     OnSysCommand(id);
+}
+
+void Dialog::SendTimer(unsigned id) {
+    DialogWindowAccess::Timer(*this, id);
 }
 
 bool Dialog::SetTimer(unsigned id, unsigned milliseconds) {
