@@ -94,10 +94,12 @@ Mesh Knuckle(const Finger& f) {
     mesh.name = std::string(f.name) + "0";
     mesh.material = kKnuckleMaterial;
     const double r = f.radii[0];
-    const Vec3 axis = Normalised(f.pivots[1] - f.pivots[0]);
-    const Vec3 centre = f.pivots[0] + kUp * (0.10 * r / 0.3) - axis * 0.06;
-    const Frame frame = FrameAlong(centre, axis, kUp);
-    std::vector<Ring> rings = CapsuleRings(0.1, r * 0.98, r * 0.98, 0.8, 0.0, 1.0, 6, 2);
+    // The head of the metacarpal: round over the joint, running back into the
+    // palm as a low ridge.
+    const Vec3 towardWrist = Normalised(f.pivots[0] - f.pivots[1]);
+    const Vec3 centre = f.pivots[0] + kUp * (0.08 * r / 0.3);
+    const Frame frame = FrameAlong(centre, towardWrist, kUp);
+    std::vector<Ring> rings = CapsuleRings(0.5, r * 0.97, r * 0.72, 0.78, 0.0, 1.0, 6, 4);
     AddLoft(mesh, frame, rings, kAround, PlainBand());
     return mesh;
 }
@@ -120,7 +122,7 @@ Mesh Palm() {
     const Station stations[] = {
         {0.00, 0.20, -0.06, 0.92, 0.34}, {0.18, 0.20, -0.05, 1.00, 0.37},
         {0.40, 0.22, -0.04, 1.18, 0.41}, {0.65, 0.25, -0.02, 1.28, 0.41},
-        {0.85, 0.26, 0.00, 1.30, 0.34},  {1.00, 0.26, -0.02, 1.27, 0.27},
+        {0.85, 0.26, 0.00, 1.30, 0.34},  {1.00, 0.26, -0.03, 1.27, 0.24},
     };
     auto at = [&](double t) {
         const Station* a = &stations[0];
@@ -149,7 +151,7 @@ Mesh Palm() {
         ring.along = along;
         ring.acrossSide = -s.centreX;  // side points to -X
         ring.acrossUp = s.centreY;
-        ring.halfWidth = s.halfWidth * std::pow(scale, 0.45);  // squarish ends
+        ring.halfWidth = s.halfWidth * std::pow(scale, 0.6);  // squarish ends
         ring.halfHeight = s.halfHeight * scale;
         ring.exponent = 2.4;
         rings.push_back(ring);

@@ -103,8 +103,12 @@ void LoadFromMemory(benchmark::State& state, const chunks::Bytes& bytes) {
 
 void LoadFromFile(benchmark::State& state, const chunks::Bytes& bytes) {
     platform::SetMessageBoxHandler(&Discard);
-    char pattern[] = "/tmp/bench-model-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    std::string pattern = "/tmp/bench-model-" + std::string(6, 'X');
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string dir = pattern;
     const std::string path = dir + "/hand.3ds";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -320,10 +321,10 @@ TEST(HandModel, AssimpReadsTheSameObjectsAndMaterials) {
 }
 
 TEST(HandModel, GeneratorWritesTheSameBytesOnEveryRun) {
-    char pattern[] = "/tmp/hand-assets-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "hand-assets-XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
     ASSERT_NE(dir, nullptr);
-    const std::string command = std::string(MAKE_HAND_PATH) + " " + dir;
+    const std::string command = "'" + std::string(MAKE_HAND_PATH) + "' '" + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* file : {"hand.3ds", "skin.bmp"}) {
         EXPECT_EQ(testreader::ReadFileBytes(std::string(dir) + "/" + file),
