@@ -21,12 +21,7 @@
 
 namespace {
 
-class BenchDlg : public CChirolabDlg {
-public:
-    using CChirolabDlg::OnTimer;
-};
-
-BenchDlg* g_dlg = nullptr;
+CChirolabDlg* g_dlg = nullptr;
 int g_master = -1;
 
 // The wire channel of each display channel, in display order.
@@ -64,14 +59,14 @@ void BM_AcquisitionTick(benchmark::State& state) {
             Feed(NextFrames(frames));
             state.ResumeTiming();
         }
-        g_dlg->OnTimer(kAcquisitionTimer);
+        g_dlg->SendTimer(kAcquisitionTimer);
     }
     state.SetLabel(std::to_string(frames * 6) + " bytes a tick");
 }
 BENCHMARK(BM_AcquisitionTick)->Arg(0)->Arg(19)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 void BM_StatisticsTick(benchmark::State& state) {
-    for (auto _ : state) g_dlg->OnTimer(kStatisticsTimer);
+    for (auto _ : state) g_dlg->SendTimer(kStatisticsTimer);
 }
 BENCHMARK(BM_StatisticsTick)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +87,7 @@ int main(int argc, char** argv) {
     g_port = OpenTactilink(ptsname(g_master));
     if (!g_port) return 1;
 
-    BenchDlg dlg;
+    CChirolabDlg dlg;
     g_dlg = &dlg;
     QTimer::singleShot(0, [&] {
         benchmark::RunSpecifiedBenchmarks();

@@ -157,15 +157,8 @@ TEST(DataExchange, MembersToControls) {
             dlg.m_check = c.check;
             dlg.m_list = c.list;
             ASSERT_TRUE(dlg.UpdateData(false));
-            // The program reads its texts back at once; the boxes show them by the next frame.
-            EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "Élan 1");
-            EXPECT_EQ(dlg.GetDlgItem(1002).GetWindowText(), "deux");
-            EXPECT_TRUE(uitest::WaitFor(
-                [&] {
-                    return W<QLineEdit>(dlg, 1001)->text() == QString::fromUtf8("Élan 1") &&
-                           W<QLineEdit>(dlg, 1002)->text() == "deux";
-                },
-                500));
+            EXPECT_EQ(W<QLineEdit>(dlg, 1001)->text(), QString::fromUtf8("Élan 1"));
+            EXPECT_EQ(W<QLineEdit>(dlg, 1002)->text(), "deux");
             EXPECT_EQ(W<QLabel>(dlg, 1003)->text(), QString::fromUtf8("étiquette"));
             EXPECT_EQ(W<QRadioButton>(dlg, 1010)->isChecked(), c.a) << c.first;
             EXPECT_EQ(W<QRadioButton>(dlg, 1011)->isChecked(), c.b) << c.first;
@@ -203,27 +196,47 @@ TEST(DataExchange, ControlsToMembers) {
     });
 }
 
-TEST(DataExchange, EditTextsReachTheScreenOncePerFrameAndTypingWins) {
-    ExchangeDlg dlg;
+// Sets its edit box from its timer, as the acquisition tick does.
+class TickingDlg : public ExchangeDlg {
+public:
+    int ticks = 0;
+    int stopAfter = 50;
+    void Start() { SetTimer(1, 1); }
+
+protected:
+    void OnTimer(unsigned) override {
+        m_texts[0] = std::to_string(300 + ticks);
+        UpdateData(false);
+        if (++ticks == stopAfter) KillTimer(1);
+    }
+};
+
+TEST(DataExchange, EditTextsSetByTimersReachTheScreenOncePerFrame) {
+    TickingDlg dlg;
     RunModal(dlg, [&] {
         auto* edit = W<QLineEdit>(dlg, 1001);
         int layouts = 0;
         QObject::connect(edit, &QLineEdit::textChanged, [&] { ++layouts; });
-        for (int i = 0; i < 50; ++i) {
-            dlg.m_texts[0] = std::to_string(300 + i);
-            dlg.UpdateData(false);
-        }
-        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "349");
+        dlg.Start();
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.ticks == dlg.stopAfter; }));
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "349");  // the program reads it at once
         ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "349"; }, 500));
-        EXPECT_LE(layouts, 2);  // fifty exchanges, one or two texts laid out
+        EXPECT_LT(layouts, dlg.stopAfter / 2);
+        // The same through SendTimer, the platform's own dispatch.
+        dlg.SendTimer(1);
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "350");
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "350"; }, 500));
         // What the operator types replaces a text not shown yet, until the next exchange.
-        dlg.m_texts[0] = "500";
-        dlg.UpdateData(false);
+        dlg.SendTimer(1);
         edit->setText("tape");
         uitest::Pump(40);
         EXPECT_EQ(edit->text(), "tape");
         dlg.UpdateData(true);
         EXPECT_EQ(dlg.m_texts[0], "tape");
+        // Outside timers the box shows the text at once.
+        dlg.m_texts[0] = "direct";
+        dlg.UpdateData(false);
+        EXPECT_EQ(edit->text(), "direct");
     });
 }
 

@@ -83,7 +83,7 @@ std::string DefaultAccessibleName(const std::vector<ControlTemplate>& controls, 
     const bool needsLabel =
         control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList ||
         control.kind == ControlKind::Slider || control.kind == ControlKind::ProgressBar ||
-        control.kind == ControlKind::Grid ||
+        control.kind == ControlKind::BlackFrame || control.kind == ControlKind::Grid ||
         (control.kind == ControlKind::Label && control.text.empty());
     if (!needsLabel) return {};
     for (size_t i = index; i-- > 0;) {
@@ -178,6 +178,11 @@ EditBox::EditBox(Dialog& owner, QWidget* parent) : QLineEdit(parent), owner_(own
 }
 
 void EditBox::SetTextDeferred(const QString& text) {
+    if (DialogWindowAccess::timerDepth == 0) {
+        hasPending_ = false;
+        if (this->text() != text) setText(text);
+        return;
+    }
     if (CurrentText() == text) return;
     if (text == this->text()) {
         hasPending_ = false;  // back to what the box shows: nothing left to do
@@ -383,6 +388,10 @@ void Dialog::SendCommand(int id) {
 
 void Dialog::SendSysCommand(unsigned id) {
     OnSysCommand(id);
+}
+
+void Dialog::SendTimer(unsigned id) {
+    DialogWindowAccess::Timer(*this, id);
 }
 
 bool Dialog::SetTimer(unsigned id, unsigned milliseconds) {

@@ -46,10 +46,11 @@ DialogBaseUnits MeasureBaseUnits(const QFont& font);
 
 class ClientArea;
 
-// An edit box whose texts set by the program reach the screen at most once per display
+// An edit box whose texts set from a timer handler reach the screen at most once per display
 // frame: the tick sets 24 of them a hundred times a second, and laying a line edit's text
 // out is what costs. Until then the pending text is what the program reads back; the
-// operator's own typing (or any direct change) drops it.
+// operator's own typing (or any direct change) drops it. Texts set anywhere else (commands,
+// initialisation, notifications) are shown at once.
 class EditBox : public QLineEdit {
 public:
     EditBox(Dialog& owner, QWidget* parent);
@@ -116,7 +117,13 @@ private:
 // Gives the Qt classes access to the protected handlers of a Dialog.
 struct DialogWindowAccess {
     static void Paint(Dialog& dialog, Painter& painter) { dialog.OnPaint(painter); }
-    static void Timer(Dialog& dialog, unsigned id) { dialog.OnTimer(id); }
+    // Timer handlers run with the edit texts they set shown at the next frame.
+    static void Timer(Dialog& dialog, unsigned id) {
+        ++timerDepth;
+        dialog.OnTimer(id);
+        --timerDepth;
+    }
+    static inline int timerDepth = 0;
     static void Command(Dialog& dialog, int id) { dialog.SendCommand(id); }
     static void SysCommand(Dialog& dialog, unsigned id) { dialog.SendSysCommand(id); }
     static void ShowSystemMenu(Dialog& dialog);
