@@ -2,6 +2,7 @@
 // timers, keys, command maps, notifications, menus and the system menu.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,7 @@ ui::DialogTemplate LayoutTemplate() {
         PushButton(1002, "&Annuler", 69, 73, 53, 14),
         Edit(1003, 80, 7, 29, 12, "Nom choisi"),
         DropDownList(1004, 67, 16, 56, 56, {"1", "2"}),
+        Label("", 7, 40, 60, 8, 1005, ui::kStyleNone, "Débit"),
     };
     return t;
 }
@@ -83,6 +85,16 @@ TEST(Accessibility, NamesComeFromTextsLabelsOrTheTemplate) {
         EXPECT_EQ(dlg.GetDlgItem(1003).GetAccessibleName(), "Nom choisi");
         EXPECT_EQ(dlg.GetDlgItem(1004).GetAccessibleName(), "Nom");
         EXPECT_EQ(dlg.GetDlgItem(1001).widget()->objectName(), "ctl_1001");
+        // A label showing a value keeps its name and tells its text as an edit box does.
+        dlg.GetDlgItem(1005).SetWindowText("9216 bps");
+        QAccessibleInterface* value =
+            QAccessible::queryAccessibleInterface(dlg.GetDlgItem(1005).widget());
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(QAccessible::Name), QString::fromUtf8("Débit"));
+        ASSERT_NE(value->textInterface(), nullptr);
+        EXPECT_EQ(value->textInterface()->text(0, value->textInterface()->characterCount()),
+                  "9216 bps");
+        EXPECT_TRUE(value->state().readOnly);
     });
 }
 

@@ -21,7 +21,7 @@ as scripts/test provides with xvfb-run) and no window manager.
 Controls are found by accessible name (their text, or for edit boxes and lists the name
 of the label beside them: "Canal 1".."Canal 24", "Canal à enregistrer",
 "Longueur d'enregistrement"; the labels of the connection line are "Débit", "Fps",
-"Fréquence de rafraîchissement" and tell their text as their description).
+"Fréquence de rafraîchissement" and tell their text through the text interface).
 text() reads an edit box, a label or a list; checked() reads a radio button or check box.
 Buttons are pressed through their accessibility action; menus and keys go through
 xdotool to the focused window (key(), type_text()). Every wait raises TimeoutError with
@@ -271,11 +271,12 @@ class Harness:
     def text(self, root, name, role=None):
         """Text of an edit box, a label (its description when its name is fixed), a list."""
         acc = self.find(root, name, role)
-        if acc.getRoleName() == "label":
-            return acc.description if acc.name == name and acc.description else acc.name
         if acc.getRoleName() == "combo box":
             return acc.name
-        t = acc.queryText()
+        try:
+            t = acc.queryText()
+        except NotImplementedError:
+            return acc.name  # a plain label: its name is its text
         return t.getText(0, t.characterCount)
 
     def set_text(self, root, name, text):

@@ -49,8 +49,6 @@ void SetTextOf(QWidget* widget, const QString& text) {
     if (TextOf(widget) == text) return;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
-        // A label whose name is fixed tells its text as its description.
-        if (label->property("fixedName").toBool()) label->setAccessibleDescription(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
@@ -139,7 +137,10 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
             break;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(text, client);
+            auto* label = new QLabel(client);
+            // Before anything makes its accessible interface: a value label gets its own.
+            if (!accessibleName.empty()) label->setProperty("fixedName", true);
+            label->setText(text);
             label->setWordWrap(true);
             label->setTextFormat(Qt::PlainText);
             Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
@@ -252,7 +253,6 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
         // A list announces its selected entry as its name: the name goes in the description.
         if (control.kind == ControlKind::DropDownList)
             widget->setAccessibleDescription(Q(accessibleName));
-        if (control.kind == ControlKind::Label) widget->setProperty("fixedName", true);
     } else if (!text.isEmpty() && control.kind != ControlKind::Picture &&
                control.kind != ControlKind::Grid) {
         widget->setAccessibleName(StripMnemonic(text));

@@ -255,6 +255,7 @@ int Dialog::DoModal() {
         owner = Application::Instance()->m_pMainWnd;
     QWidget* ownerWidget = owner && owner->IsOpen() ? owner->d_->window.data() : nullptr;
 
+    InstallAccessibilityFactories();
     auto* window = new DialogWindow(*this, ownerWidget);
     d_->window = window;
     window->setObjectName(QStringLiteral("dialog_%1").arg(d_->tpl.id));

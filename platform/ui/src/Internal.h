@@ -39,6 +39,9 @@ struct WidgetSlot {
     bool programmatic = false;     // set while the program moves a slider itself
 };
 
+// Accessible interfaces of the framework's own kinds of controls (value labels).
+void InstallAccessibilityFactories();
+
 // The dialog font: template face and size mapped to an installed family.
 QFont DialogFont(const std::string& face, int points);
 // The same measurement the platform does for its dialog base units.
