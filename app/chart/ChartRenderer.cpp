@@ -2,7 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstring>
+
 void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
+    m_lastVertexCount = 0;
+    m_lastRedraw = false;
     glViewport(0, 0, width, height);
     // OpenGL's own coordinates: x and y from -1 to 1 across the viewport.
     glMatrixMode(GL_PROJECTION);
@@ -14,11 +19,30 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     glDisable(GL_LINE_SMOOTH);
     glLineWidth(1.0f);
 
+    TraceScale scale;
+    SampleSpan span;
+    if (source && source->samples) {
+        scale = TraceScaleOf(source->sliderPosition, source->amplitude);
+        // A scale that divides by zero leaves the grid alone; so does a strip of fewer
+        // than two vertices.
+        if (scale.valid) span = VisibleSamples(scale, source->sampleCount);
+    }
+    const bool trace = span.size() >= 2;
+    const bool kept = trace && m_drawing == TraceDrawing::kKept &&
+                      UpdateKeptTrace(width, height, *source, scale, span);
+
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawGrid();
-    m_lastVertexCount = 0;
-    if (source) DrawTrace(width, height, *source);
+    if (!trace) return;
+    if (kept) {
+        glColor3f(0.0f, 0.0f, 1.0f);
+        DrawPairs(m_kept.spans);
+        // The segments recorded since the kept runs were last brought up to date.
+        if (span.last > m_kept.last) DrawStrip(*source, scale, m_kept.last, span.last);
+    } else {
+        DrawEverySample(*source, scale);
+    }
 }
 
 void ChartRenderer::DrawGrid() {
@@ -45,27 +69,98 @@ void ChartRenderer::DrawGrid() {
     glPopAttrib();
 }
 
-void ChartRenderer::DrawTrace(int width, int height, const ChartSource& source) {
+void ChartRenderer::DrawEverySample(const ChartSource& source, const TraceScale& scale) {
     glColor3f(0.0f, 0.0f, 1.0f);
-    const TraceScale scale = TraceScaleOf(source.sliderPosition, source.amplitude);
-    const int32_t count = source.samples ? source.sampleCount : 0;
-    // A scale that divides by zero leaves the grid alone.
-    if (!scale.valid || count < 2) return;
+    glBegin(GL_LINE_STRIP);
+    for (int32_t i = 1; i <= source.sampleCount; ++i)
+        glVertex2f(TraceX(i, scale.sx), TraceY(source.samples[i - 1], scale.sy));
+    glEnd();
+    m_lastVertexCount = source.sampleCount;
+}
 
-    if (m_drawing == TraceDrawing::kEverySample) {
-        glBegin(GL_LINE_STRIP);
-        for (int32_t i = 1; i <= count; ++i)
-            glVertex2f(TraceX(i, scale.sx), TraceY(source.samples[i - 1], scale.sy));
-        glEnd();
-        m_lastVertexCount = count;
-        return;
+// Brings the kept trace up to the samples of this paint. The back buffer serves as the
+// scratch surface (the frame is drawn over it afterwards): the trace is drawn there in
+// white and read back. Returns false when it cannot be (the trace is then drawn directly).
+bool ChartRenderer::UpdateKeptTrace(int width, int height, const ChartSource& source,
+                                    const TraceScale& scale, const SampleSpan& span) {
+    KeptTrace& k = m_kept;
+    // The kept pixels still hold when only samples were added after the ones drawn.
+    const size_t drawn = k.valid ? static_cast<size_t>(k.last - k.first + 1) : 0;
+    const bool extend =
+        k.valid && k.width == width && k.height == height && k.sx == scale.sx && k.sy == scale.sy &&
+        k.first == span.first && span.last >= k.last &&
+        std::memcmp(source.samples + (k.first - 1), k.samples.data(), drawn * sizeof(int32_t)) == 0;
+    // A few new segments are drawn over the kept runs at each paint; the runs take them
+    // in once they are many.
+    if (extend && span.last - k.last <= kPendingMost) return true;
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    if (extend) {
+        DrawPairs(k.spans);
+        DrawStrip(source, scale, k.last, span.last);
+        k.samples.insert(k.samples.end(), source.samples + k.last, source.samples + span.last);
+    } else {
+        const auto& pairs = m_reducer.Reduce(source.samples, span.last, scale, width, height);
+        DrawPairs(pairs);
+        m_lastVertexCount = static_cast<int>(pairs.size());
+        m_lastRedraw = true;
+        k.samples.assign(source.samples + (span.first - 1), source.samples + span.last);
     }
 
-    const auto& pairs = m_reducer.Reduce(source.samples, count, scale, width, height);
+    m_readBack.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, m_readBack.data());
+    if (glGetError() != GL_NO_ERROR) {
+        k.valid = false;
+        return false;
+    }
+    k.spans.clear();
+    const size_t stride = static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height;) {
+            if (m_readBack[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] < 128) {
+                ++y;
+                continue;
+            }
+            int last = y;
+            while (last + 1 < height &&
+                   m_readBack[static_cast<size_t>(last + 1) * stride + static_cast<size_t>(x)] >=
+                       128)
+                ++last;
+            AppendColumnSpan(x, y, last, width, height, k.spans);
+            y = last + 1;
+        }
+    }
+    k.valid = true;
+    k.width = width;
+    k.height = height;
+    k.sx = scale.sx;
+    k.sy = scale.sy;
+    k.first = span.first;
+    k.last = span.last;
+    return true;
+}
+
+void ChartRenderer::DrawPairs(const std::vector<TracePoint>& pairs) {
     if (pairs.empty()) return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &pairs[0].x);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pairs.size()));
     glDisableClientState(GL_VERTEX_ARRAY);
-    m_lastVertexCount = static_cast<int>(pairs.size());
+}
+
+// The segments of the strip from sample number from to sample number to.
+void ChartRenderer::DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from,
+                              int32_t to) {
+    m_strip.clear();
+    for (int32_t i = from; i <= to; ++i)
+        m_strip.push_back({TraceX(i, scale.sx), TraceY(source.samples[i - 1], scale.sy)});
+    if (m_strip.size() < 2) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &m_strip[0].x);
+    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(m_strip.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    m_lastVertexCount += static_cast<int>(m_strip.size());
 }

@@ -17,9 +17,13 @@
 
 #include "CalibrationGridDlg.h"
 #include "ChirolabDlg.h"
+#include "GlovePty.h"
 #include "InputConfigDlg.h"
+#include "MainWindowFixture.h"
 #include "RangeFindingDlg.h"
 #include "Resources.h"
+#include "SerialPort.h"
+#include "Tactilink.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -56,6 +60,8 @@ protected:
         bool seen = false;
         uitest::WhenModal(kConfigCaption, [&](QWidget* w) {
             seen = true;
+            // Texts set by the program reach the boxes within a display frame.
+            uitest::Pump(60);
             act(w);
         });
         window.SendCommand(ID_GLOVE_CONFIG);
@@ -572,6 +578,82 @@ TEST(CalibrationGridDialog, TemplateControlsAtTheirPlaces) {
                       {1054, 25, 182, 58, 15, "Affiche Info"}});
         EXPECT_TRUE(dlg.widget()->findChild<QPushButton*>("ctl_1")->isDefault());
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A run fed with known frames through a pseudo-terminal, one tick at a time: what the grid
+// shows is exactly the extremes of the fresh samples seen while the dialog was open. (The
+// wire format cannot carry a value byte of 0 or ',', hence values such as 261 and 301.)
+class FedRangeFinding : public uitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(glove.IsOpen());
+        g_port = OpenTactilink(glove.DevicePath().c_str());
+        ASSERT_NE(g_port, nullptr);
+        ReadTactilink(g_port);
+    }
+    // Frames for this tick, then the tick itself.
+    void Tick(const std::vector<std::pair<uint8_t, uint32_t>>& frames) {
+        if (!frames.empty()) {
+            const std::vector<uint8_t> bytes = uitest::Frames(frames);
+            auto* port = static_cast<platform::SerialPort*>(g_port);
+            const long before = platform::SerialQueuedBytes(port);
+            ASSERT_TRUE(glove.Send(bytes));
+            ASSERT_TRUE(uitest::WaitFor(
+                [&] { return platform::SerialQueuedBytes(port) >= before + long(bytes.size()); }));
+        }
+        dlg.OnTimer(kAcquisitionTimer);
+    }
+    uitest::GlovePty glove;
+};
+
+TEST_F(FedRangeFinding, GridShowsTheExtremesOfTheRun) {
+    dlg.m_calibration[0].an = 1;             // wire channel 3
+    dlg.m_calibration[1].an = 2;             // wire channel 4
+    dlg.m_calibration[2].an = 3;             // wire channel 5, silent
+    dlg.m_calibration[kPivotIndex].an = 24;  // wire channel 16
+    dlg.m_calibration[5].an = 25;            // no such channel
+    std::vector<std::vector<std::string>> rows;
+    Run([&] {
+        // Values sent before the run do not count.
+        Tick({{3, 261}, {4, 261}, {5, 261}, {16, 261}});
+        uitest::WhenModal("Etalonnage", [&](QWidget* w) {
+            Tick({{3, 500}});
+            Tick({{3, 700}, {16, 350}});  // before "&Commencer"
+            ASSERT_TRUE(uitest::ClickButton(w, "Commencer"));
+            Tick({{3, 301}, {4, 1022}});
+            Tick({{4, 258}, {5, 1023}});  // 1023 and more is never a sample
+            Tick({});
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        uitest::WhenModal("Calibration", [&](QWidget* w) {
+            ASSERT_TRUE(uitest::ClickButton(w, "Affiche Info"));
+            for (int row = 1; row <= 15; ++row) {
+                std::vector<std::string> cells;
+                for (int col = 1; col <= 4; ++col)
+                    cells.push_back(dlg.m_gridDlg.m_grid.GetCellText(row, col));
+                rows.push_back(cells);
+            }
+            ASSERT_TRUE(uitest::ClickButton(w, "OK"));
+        });
+        dlg.SendCommand(ID_GLOVE_CALIBRATE);
+    });
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"301", "700", "399", "1"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"258", "1022", "764", "2"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"1024", "0", "4294966272", "3"}));
+    EXPECT_EQ(rows[5], (std::vector<std::string>{"1024", "0", "4294966272", "25"}));
+    EXPECT_EQ(rows[14], (std::vector<std::string>{"350", "350", "0", "24"}));
+    EXPECT_EQ(dlg.m_calibration[0].dynamic, 399);
+    EXPECT_EQ(dlg.m_rangeFinding, 0);
+    // Ticks after the run leave the table alone.
+    Run([&] { Tick({{3, 257}, {3, 1000}}); });
+    EXPECT_EQ(dlg.m_calibration[0].min, 301u);
+    EXPECT_EQ(dlg.m_calibration[0].max, 700u);
 }
 
 }  // namespace

@@ -196,6 +196,50 @@ TEST(DataExchange, ControlsToMembers) {
     });
 }
 
+// Sets its edit box from its timer, as the acquisition tick does.
+class TickingDlg : public ExchangeDlg {
+public:
+    int ticks = 0;
+    int stopAfter = 50;
+    void Start() { SetTimer(1, 1); }
+
+protected:
+    void OnTimer(unsigned) override {
+        m_texts[0] = std::to_string(300 + ticks);
+        UpdateData(false);
+        if (++ticks == stopAfter) KillTimer(1);
+    }
+};
+
+TEST(DataExchange, EditTextsSetByTimersReachTheScreenOncePerFrame) {
+    TickingDlg dlg;
+    RunModal(dlg, [&] {
+        auto* edit = W<QLineEdit>(dlg, 1001);
+        int layouts = 0;
+        QObject::connect(edit, &QLineEdit::textChanged, [&] { ++layouts; });
+        dlg.Start();
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.ticks == dlg.stopAfter; }));
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "349");  // the program reads it at once
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "349"; }, 500));
+        EXPECT_LT(layouts, dlg.stopAfter / 2);
+        // The same through SendTimer, the platform's own dispatch.
+        dlg.SendTimer(1);
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "350");
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "350"; }, 500));
+        // What the operator types replaces a text not shown yet, until the next exchange.
+        dlg.SendTimer(1);
+        edit->setText("tape");
+        uitest::Pump(40);
+        EXPECT_EQ(edit->text(), "tape");
+        dlg.UpdateData(true);
+        EXPECT_EQ(dlg.m_texts[0], "tape");
+        // Outside timers the box shows the text at once.
+        dlg.m_texts[0] = "direct";
+        dlg.UpdateData(false);
+        EXPECT_EQ(edit->text(), "direct");
+    });
+}
+
 TEST(DataExchange, NothingHappensWhileTheDialogIsClosed) {
     ExchangeDlg dlg;
     dlg.m_texts[0] = "garde";

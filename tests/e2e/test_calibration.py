@@ -8,6 +8,7 @@ open. Screenshots of the three dialogs go to $CHIROLAB_SHOTS when it is set.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -68,7 +69,9 @@ def run(h, log):
     h.menu("&Glove", "C&onfig")
     config = h.window(CONFIG)
     edits = ["AN %d" % k for k in range(1, 15)] + ["Angle_max %d" % k for k in range(1, 15)]
-    assert all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"])
+    # Texts set by the program reach the boxes within a display frame.
+    h.wait(lambda: all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"]), 3,
+           "0 in every box of the configuration")
     for k in range(14):
         h.set_text(config, "AN %d" % (k + 1), str(JOINT_CHANNELS[k]))
         h.set_text(config, "Angle_max %d" % (k + 1), "90")
@@ -90,11 +93,14 @@ def run(h, log):
     h.press(range_dlg, "Commencer")
     seen = set()
     grid_dlg = None
+    halfway = None
     while grid_dlg is None and time.monotonic() - started < 60:
         try:
             seen.add(int(bar.queryValue().currentValue))
         except Exception:
             pass
+        if os.environ.get("CHIROLAB_SHOTS") and seen and max(seen) >= 50 and not halfway:
+            halfway = h.screenshot(os.path.join(os.environ["CHIROLAB_SHOTS"], "running.png"))
         try:
             grid_dlg = h.window("Calibration", timeout=0.05)
         except TimeoutError:
@@ -160,7 +166,19 @@ def run(h, log):
     assert not errors, "; ".join(errors)
 
 
+def own_display():
+    """Runs this test again on an X server of its own: keys typed through xdotool go to the
+    focused window, which another test's program on a shared display could take."""
+    if os.environ.get("CHIROLAB_OWN_DISPLAY") == "1" or not shutil.which("xvfb-run"):
+        return
+    env = dict(os.environ, CHIROLAB_OWN_DISPLAY="1")
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
+               sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    sys.exit(subprocess.run(command, env=env).returncode)
+
+
 def main():
+    own_display()
     skip_without_display()
     work = tempfile.mkdtemp(prefix="chirolab-calibration-")
     log = os.path.join(work, "glovesim.log")

@@ -29,8 +29,10 @@ QString StripMnemonic(const QString& text) {
     return out;
 }
 
+// Every line edit of a dialog's controls is an EditBox.
 QString TextOf(const QWidget* widget) {
-    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return static_cast<const EditBox*>(edit)->CurrentText();
     if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
     if (auto* box = qobject_cast<const QGroupBox*>(widget)) return box->title();
@@ -40,10 +42,12 @@ QString TextOf(const QWidget* widget) {
 
 void SetTextOf(QWidget* widget, const QString& text) {
     // Unchanged texts are left alone: the tick rewrites every box a hundred times a second.
-    if (TextOf(widget) == text) return;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        static_cast<EditBox*>(edit)->SetTextDeferred(text);
+        return;
+    }
+    if (TextOf(widget) == text) return;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
         // A label whose name is fixed tells its text as its description.
         if (label->property("fixedName").toBool()) label->setAccessibleDescription(text);
@@ -153,7 +157,7 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
             break;
         }
         case ControlKind::Edit: {
-            auto* edit = new QLineEdit(client);
+            auto* edit = new EditBox(dialog, client);
             edit->setFrame(control.style & kBorder);
             edit->setTextMargins(0, 0, 0, 0);
             widget = edit;
