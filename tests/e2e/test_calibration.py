@@ -8,7 +8,6 @@ open. Screenshots of the three dialogs go to $CHIROLAB_SHOTS when it is set.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -166,19 +165,7 @@ def run(h, log):
     assert not errors, "; ".join(errors)
 
 
-def own_display():
-    """Runs this test again on an X server of its own: keys typed through xdotool go to the
-    focused window, which another test's program on a shared display could take."""
-    if os.environ.get("CHIROLAB_OWN_DISPLAY") == "1" or not shutil.which("xvfb-run"):
-        return
-    env = dict(os.environ, CHIROLAB_OWN_DISPLAY="1")
-    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
-               sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
-    sys.exit(subprocess.run(command, env=env).returncode)
-
-
 def main():
-    own_display()
     skip_without_display()
     work = tempfile.mkdtemp(prefix="chirolab-calibration-")
     log = os.path.join(work, "glovesim.log")
