@@ -1,6 +1,7 @@
 #include "HandDrawing.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -165,13 +166,20 @@ QImage DrawHandDrawing() {
     Leader(p, {240, 59}, {150, 125.8});
     p.drawText(QPointF(240, 180), QString::fromUtf8("Carpe"));
     Leader(p, {250, 171}, {207, 145});
-    // The three phalanges of the index finger.
-    font.setPixelSize(8);
-    p.setFont(font);
-    p.drawText(QPointF(3, 236), QString::fromUtf8("Phalanges : distale, moyenne, proximale"));
-    Leader(p, {60, 228}, (kIndex.points[0] + kIndex.points[1]) / 2);
-    Leader(p, {100, 228}, (kIndex.points[1] + kIndex.points[2]) / 2);
-    Leader(p, {148, 228}, (kIndex.points[2] + kIndex.points[3]) / 2);
+    // The three phalanges of the index finger, each word led to its bone.
+    const QString phalanges = QString::fromUtf8("Phalanges : distale, moyenne, proximale");
+    const QPointF baseline(3, 237);
+    p.drawText(baseline, phalanges);
+    const QFontMetricsF metrics(font);
+    const char* const words[3] = {"distale", "moyenne", "proximale"};
+    for (int i = 0; i < 3; ++i) {
+        const QString word = QString::fromUtf8(words[i]);
+        const int at = phalanges.indexOf(word);
+        const double centre = baseline.x() + metrics.horizontalAdvance(phalanges.left(at)) +
+                              metrics.horizontalAdvance(word) / 2;
+        Leader(p, {centre, baseline.y() - metrics.ascent() - 1},
+               (kIndex.points[i] + kIndex.points[i + 1]) / 2);
+    }
     p.end();
     return image;
 }

@@ -14,10 +14,12 @@ std::vector<uint8_t> EncodeHandFile(const std::vector<Mesh>& hand) {
     const Rgb skin = SkinBaseTone();
     std::vector<ThreeDsMaterial> materials;
     materials.push_back({kSkinMaterial, {skin.r, skin.g, skin.b}, kSkinTextureFile});
-    // A touch darker and pinker than the skin: the knuckles read as folds of skin.
+    // Lit colours run past the texture's own (ambient plus diffuse exceeds 1 where
+    // the light falls square), so the plain knuckles take a tone a little under
+    // the skin's to match it, a touch pinker.
     materials.push_back({kKnuckleMaterial,
-                         {static_cast<uint8_t>(skin.r * 0.96), static_cast<uint8_t>(skin.g * 0.9),
-                          static_cast<uint8_t>(skin.b * 0.88)},
+                         {static_cast<uint8_t>(skin.r * 0.95), static_cast<uint8_t>(skin.g * 0.92),
+                          static_cast<uint8_t>(skin.b * 0.93)},
                          ""});
 
     std::vector<ThreeDsMesh> meshes;

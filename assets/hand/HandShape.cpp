@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SkinTexture.h"
+
 namespace assets {
 namespace {
 
 constexpr int kAround = 16;  // vertices per ring: smooth under flat-ish lighting
 constexpr Vec3 kUp{0, 1, 0};
+
+std::array<double, 2> PlainBand() {
+    return {kPlainBand[0], kPlainBand[1]};
+}
+std::array<double, 2> TipBand() {
+    return {kTipBand[0], kTipBand[1]};
+}
 
 // Pivots of the drawing code (model axes): a segment turns about its own pivot.
 struct Finger {
@@ -24,16 +33,16 @@ const Finger kThumb{"Pouce",
 const Finger kFingers[4] = {
     {"Index",
      {{-0.7, 0, 0}, {-0.9, 0, -1.46}, {-0.97, -0.3, -2.27}},
-     {0.305, 0.285, 0.26, 0.225},
+     {0.325, 0.305, 0.28, 0.24},
      0.66},
-    {"Majeur", {{0, 0, 0}, {0, 0, -1.85}, {-0.1, -0.27, -2.86}}, {0.315, 0.295, 0.27, 0.235}, 0.72},
+    {"Majeur", {{0, 0, 0}, {0, 0, -1.85}, {-0.1, -0.27, -2.86}}, {0.335, 0.315, 0.29, 0.25}, 0.72},
     {"Annulaire",
      {{0.65, 0, 0}, {0.86, 0, -1.65}, {0.78, -0.27, -2.65}},
-     {0.295, 0.275, 0.25, 0.22},
+     {0.315, 0.295, 0.27, 0.235},
      0.68},
     {"Auriculaire",
      {{1.22, 0, 0.45}, {1.5, 0, -0.77}, {1.48, -0.23, -1.58}},
-     {0.255, 0.235, 0.215, 0.19},
+     {0.275, 0.255, 0.235, 0.205},
      0.56},
 };
 
@@ -58,7 +67,8 @@ Mesh Segment(const Finger& f, int k) {
     const double heightRatio = tip ? 0.78 : 0.86;
     const double stretch = tip ? 1.25 : 1.0;
     const Frame frame = FrameAlong(start, axis, kUp);
-    AddLoft(mesh, frame, CapsuleRings(length, r0, r1, heightRatio, 0.06, stretch, 6, 6), kAround);
+    AddLoft(mesh, frame, CapsuleRings(length, r0, r1, heightRatio, 0.06, stretch, 6, 6), kAround,
+            tip ? TipBand() : PlainBand());
     return mesh;
 }
 
@@ -73,7 +83,7 @@ Mesh ThumbBase() {
     const Frame frame = FrameAlong(start, axis, kUp);
     AddLoft(mesh, frame,
             CapsuleRings(Length(axis), kThumb.radii[0], kThumb.radii[1], 0.78, 0.0, 1.0, 6, 7),
-            kAround);
+            kAround, PlainBand());
     return mesh;
 }
 
@@ -84,11 +94,13 @@ Mesh Knuckle(const Finger& f) {
     mesh.name = std::string(f.name) + "0";
     mesh.material = kKnuckleMaterial;
     const double r = f.radii[0];
-    const Vec3 axis = Normalised(f.pivots[1] - f.pivots[0]);
-    const Vec3 centre = f.pivots[0] + kUp * (0.10 * r / 0.3) - axis * 0.06;
-    const Frame frame = FrameAlong(centre, axis, kUp);
-    std::vector<Ring> rings = CapsuleRings(0.1, r * 0.98, r * 0.98, 0.8, 0.0, 1.0, 6, 2);
-    AddLoft(mesh, frame, rings, kAround);
+    // The head of the metacarpal: round over the joint, running back into the
+    // palm as a low ridge.
+    const Vec3 towardWrist = Normalised(f.pivots[0] - f.pivots[1]);
+    const Vec3 centre = f.pivots[0] + kUp * (0.08 * r / 0.3);
+    const Frame frame = FrameAlong(centre, towardWrist, kUp);
+    std::vector<Ring> rings = CapsuleRings(0.5, r * 0.97, r * 0.72, 0.78, 0.0, 1.0, 6, 4);
+    AddLoft(mesh, frame, rings, kAround, PlainBand());
     return mesh;
 }
 
@@ -110,7 +122,7 @@ Mesh Palm() {
     const Station stations[] = {
         {0.00, 0.20, -0.06, 0.92, 0.34}, {0.18, 0.20, -0.05, 1.00, 0.37},
         {0.40, 0.22, -0.04, 1.18, 0.41}, {0.65, 0.25, -0.02, 1.28, 0.41},
-        {0.85, 0.26, 0.00, 1.30, 0.36},  {1.00, 0.26, -0.01, 1.27, 0.31},
+        {0.85, 0.26, 0.00, 1.30, 0.34},  {1.00, 0.26, -0.03, 1.27, 0.24},
     };
     auto at = [&](double t) {
         const Station* a = &stations[0];
@@ -130,7 +142,7 @@ Mesh Palm() {
         return r;
     };
 
-    const double capBack = 0.30, capFront = 0.30;
+    const double capBack = 0.30, capFront = 0.40;
     const int capRings = 6, bodyRings = 14;
     std::vector<Ring> rings;
     auto add = [&](double along, double t, double scale) {
@@ -139,9 +151,9 @@ Mesh Palm() {
         ring.along = along;
         ring.acrossSide = -s.centreX;  // side points to -X
         ring.acrossUp = s.centreY;
-        ring.halfWidth = s.halfWidth * std::pow(scale, 0.45);  // squarish ends
+        ring.halfWidth = s.halfWidth * std::pow(scale, 0.6);  // squarish ends
         ring.halfHeight = s.halfHeight * scale;
-        ring.exponent = 2.6;
+        ring.exponent = 2.4;
         rings.push_back(ring);
     };
     const double pi = 3.14159265358979323846;
@@ -163,14 +175,20 @@ Mesh Palm() {
     // The knuckle edge recedes toward the little finger, whose base sits 0.45
     // nearer the wrist; the shift fades in over the front half of the palm.
     const double frontStart = 0.5 * length;
-    auto shape = [&](Vec3 p, int, double) {
+    // The back of the hand is domed across, highest over the middle metacarpals.
+    auto shape = [&](Vec3 p, int ring, double angle) {
+        const Ring& r = rings[ring];
+        if (r.halfWidth > 0 && std::cos(angle) > 0) {
+            const double across = (p.x + r.acrossSide) / r.halfWidth;
+            p.y += 0.07 * r.halfHeight / 0.4 * std::max(0.0, 1 - across * across);
+        }
         const double along = wristZ - p.z;
         const double w = Smoothstep(frontStart, length, along);
         const double shift = 0.42 * Smoothstep(0.45, 1.35, p.x);
         p.z += shift * w;
         return p;
     };
-    AddLoft(mesh, frame, rings, 20, shape);
+    AddLoft(mesh, frame, rings, 20, PlainBand(), shape);
     return mesh;
 }
 

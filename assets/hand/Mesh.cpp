@@ -7,6 +7,7 @@ namespace assets {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kUMargin = 1.0 / 256;
 
 // Signed power used by superellipse outlines.
 double SignedPow(double v, double p) {
@@ -30,7 +31,7 @@ Frame FrameAlong(Vec3 origin, Vec3 axis, Vec3 upHint) {
 }
 
 void AddLoft(Mesh& mesh, const Frame& frame, const std::vector<Ring>& rings, int around,
-             const VertexShaper& shape) {
+             std::array<double, 2> vBand, const VertexShaper& shape) {
     const int ringCount = static_cast<int>(rings.size());
     if (ringCount < 3 || around < 3 || !IsPole(rings.front()) || !IsPole(rings.back()))
         throw std::invalid_argument("a loft needs two poles and a ring between them");
@@ -56,7 +57,8 @@ void AddLoft(Mesh& mesh, const Frame& frame, const std::vector<Ring>& rings, int
         if (shape) p = shape(p, i, angle);
         mesh.positions.push_back(p);
         const double u = std::fabs(std::remainder(angle, 2 * kPi)) / kPi;
-        mesh.uvs.push_back({u, arc[i] / arc.back()});
+        mesh.uvs.push_back({kUMargin + (1 - 2 * kUMargin) * u,
+                            vBand[0] + (vBand[1] - vBand[0]) * arc[i] / arc.back()});
     };
 
     place(rings.front(), 0, 0.0);

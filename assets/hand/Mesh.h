@@ -48,10 +48,12 @@ struct Ring {
 // the first and last rings being poles. `shape` may move each vertex afterwards
 // (in model axes), given its ring index and angle; it must keep the surface
 // free of folds. Texture coordinates: u follows the angle from the top, mirrored
-// so the surface has no seam; v follows the rings.
+// so the surface has no seam (0 on top, 1 underneath, kept a texel inside the
+// image so the wrapping never blends the two); v follows the rings' arc length
+// from vBand[0] at the first pole to vBand[1] at the last.
 using VertexShaper = std::function<Vec3(Vec3 position, int ring, double angle)>;
 void AddLoft(Mesh& mesh, const Frame& frame, const std::vector<Ring>& rings, int around,
-             const VertexShaper& shape = nullptr);
+             std::array<double, 2> vBand, const VertexShaper& shape = nullptr);
 
 // Rings of a tapered capsule from along = -r0 to along = length + r1*tipStretch:
 // half-spheres centred at 0 (radius r0) and at length (radius r1, stretched

@@ -37,6 +37,29 @@ uint8_t ToByte(double v) {
 
 constexpr double kBase[3] = {226, 178, 152};
 
+double Smooth(double e0, double e1, double x) {
+    double t = (x - e0) / (e1 - e0);
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return t * t * (3 - 2 * t);
+}
+
+// How much of the texel at (u, v) the nail covers, 0 to 1, with an edge soft
+// over about one texel. The nail's root is rounded, its sides straight.
+double NailCover(double u, double v, double texel) {
+    const double q =
+        ((v - kTipBand[0]) / (kTipBand[1] - kTipBand[0]) - kNailStart) / (kNailEnd - kNailStart);
+    if (q < -0.1 || q > 1.0) return 0;
+    const double root = 0.3;  // the rounded part, as a fraction of the length
+    double halfWidth = kNailHalfWidth;
+    if (q < root) {
+        const double r = (root - q) / root;
+        halfWidth *= r < 1 ? std::sqrt(1 - r * r) : 0;
+    }
+    const double side = Smooth(halfWidth + texel, halfWidth - texel, u);
+    const double end = Smooth(1.0, 1.0 - 0.02, q);
+    return side * end;
+}
+
 }  // namespace
 
 Rgb SkinBaseTone() {
@@ -63,10 +86,28 @@ RgbImage MakeSkinTexture(int size) {
             const double crease = std::pow(std::fabs(wave), 24.0);
             const double light = 1.0 + 0.07 * blotch + 0.035 * pores - 0.012 * crease;
             const double red = 1.0 + 0.05 * flush;
+            double colour[3] = {kBase[0] * light * red, kBase[1] * light,
+                                kBase[2] * light * (2.0 - red)};
+            const double t = 1.0 - (y + 0.5) / size;  // texture v of this row
+            const double nail = NailCover((x + 0.5) / size, t, 1.0 / size);
+            if (nail > 0) {
+                const double q = ((t - kTipBand[0]) / (kTipBand[1] - kTipBand[0]) - kNailStart) /
+                                 (kNailEnd - kNailStart);
+                // Pink nail bed, a pale half-moon at its root, a whiter free edge.
+                const double moon = 1.0 - Smooth(0.08, 0.22, q);
+                const double edge = 0.35 * Smooth(0.9, 1.0, q);
+                const double sheen = 0.02 * (pores + blotch);
+                const double pale[3] = {246, 226, 220}, bed[3] = {236, 178, 168},
+                             tip[3] = {250, 240, 232};
+                for (int c = 0; c < 3; ++c) {
+                    double n = bed[c] + (pale[c] - bed[c]) * moon;
+                    n = n + (tip[c] - n) * edge;
+                    n *= 1.0 + sheen;
+                    colour[c] += (n - colour[c]) * nail;
+                }
+            }
             const size_t at = (static_cast<size_t>(y) * size + x) * 3;
-            image.rgb[at + 0] = ToByte(kBase[0] * light * red);
-            image.rgb[at + 1] = ToByte(kBase[1] * light);
-            image.rgb[at + 2] = ToByte(kBase[2] * light * (2.0 - red));
+            for (int c = 0; c < 3; ++c) image.rgb[at + c] = ToByte(colour[c]);
         }
     }
     return image;

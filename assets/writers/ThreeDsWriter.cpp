@@ -114,6 +114,37 @@ void WriteMesh(ChunkStream& out, const ThreeDsMesh& mesh) {
     out.End();  // object
 }
 
+// A still scene of one frame; each object a root node with no animation tracks.
+void WriteKeyframer(ChunkStream& out, const std::vector<ThreeDsMesh>& meshes) {
+    out.Begin(chunk::kKeyframer);
+    out.Begin(chunk::kKeyframeHeader);
+    out.U16(5);  // keyframer revision
+    out.CString("");
+    out.U32(1);  // animation length in frames
+    out.End();
+    out.Begin(chunk::kKeyframeFrames);
+    out.U32(0);
+    out.U32(1);
+    out.End();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        out.Begin(chunk::kObjectNode);
+        out.Begin(chunk::kNodeId);
+        out.U16(static_cast<uint16_t>(i));
+        out.End();
+        out.Begin(chunk::kNodeHeader);
+        out.CString(meshes[i].name);
+        out.U16(0);
+        out.U16(0);
+        out.U16(0xFFFF);  // no parent
+        out.End();
+        out.Begin(chunk::kNodePivot);
+        for (int c = 0; c < 3; ++c) out.F32(0.0f);
+        out.End();
+        out.End();
+    }
+    out.End();
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeThreeDs(const std::vector<ThreeDsMaterial>& materials,
@@ -133,6 +164,7 @@ std::vector<uint8_t> EncodeThreeDs(const std::vector<ThreeDsMaterial>& materials
     out.End();
     for (const ThreeDsMesh& mesh : meshes) WriteMesh(out, mesh);
     out.End();  // editor
+    WriteKeyframer(out, meshes);
     out.End();  // primary
     return out.Bytes();
 }

@@ -47,6 +47,13 @@ constexpr uint16_t kMaterialName = 0xA000;
 constexpr uint16_t kDiffuse = 0xA020;
 constexpr uint16_t kTextureMap = 0xA200;
 constexpr uint16_t kTextureFile = 0xA300;
+constexpr uint16_t kKeyframer = 0xB000;
+constexpr uint16_t kObjectNode = 0xB002;
+constexpr uint16_t kKeyframeFrames = 0xB008;
+constexpr uint16_t kKeyframeHeader = 0xB00A;
+constexpr uint16_t kNodeHeader = 0xB010;
+constexpr uint16_t kNodePivot = 0xB013;
+constexpr uint16_t kNodeId = 0xB030;
 }  // namespace chunk
 
 struct ThreeDsMaterial {
@@ -66,7 +73,8 @@ struct ThreeDsMesh {
 
 // The whole file: version 3, the editor block with its mesh version, the
 // materials first (readers resolve face materials against those already read),
-// then the objects in order.
+// then the objects in order; last a keyframer block with one node per object,
+// all at the root, so tools that build their scene from it keep the names.
 std::vector<uint8_t> EncodeThreeDs(const std::vector<ThreeDsMaterial>& materials,
                                    const std::vector<ThreeDsMesh>& meshes);
 

@@ -85,7 +85,8 @@ struct Header {
 
 class BmpDecoder {
 public:
-    BmpDecoder(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+    BmpDecoder(const uint8_t* data, size_t size, int64_t maxPixels)
+        : data_(data), size_(data ? size : 0), maxPixels_(std::min(maxPixels, kMaxBmpPixels)) {}
 
     RgbImage Decode();
 
@@ -108,6 +109,7 @@ private:
 
     const uint8_t* data_;
     size_t size_;
+    int64_t maxPixels_;
     uint8_t palette_[256][3] = {};  // entries the file does not give stay black
     bool topDown_ = false;
     RgbImage image_;
@@ -191,8 +193,8 @@ Header BmpDecoder::ReadHeader() const {
     }
 
     if (header.width <= 0 || header.height <= 0) throw Failure{kConversionError};
-    if (header.width > kMaxBmpPixels || header.height > kMaxBmpPixels ||
-        header.width * header.height > kMaxBmpPixels) {
+    if (header.width > maxPixels_ || header.height > maxPixels_ ||
+        header.width * header.height > maxPixels_) {
         throw Failure{kOutOfMemory};
     }
     return header;
@@ -346,9 +348,9 @@ std::optional<RgbImage> Report(const char* reason) {
 
 }  // namespace
 
-std::optional<RgbImage> LoadBmpFromMemory(const uint8_t* data, size_t size) {
+std::optional<RgbImage> LoadBmpFromMemory(const uint8_t* data, size_t size, int64_t maxPixels) {
     try {
-        return BmpDecoder(data, size).Decode();
+        return BmpDecoder(data, size, maxPixels).Decode();
     } catch (const Failure& failure) {
         return Report(failure.reason);
     } catch (const std::bad_alloc&) {

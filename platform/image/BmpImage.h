@@ -25,6 +25,10 @@ struct RgbImage {
 inline constexpr int64_t kMaxBmpPixels = int64_t{1} << 25;
 
 std::optional<RgbImage> LoadBmp(const char* path);
-std::optional<RgbImage> LoadBmpFromMemory(const uint8_t* data, size_t size);
+
+// The same over bytes in memory; maxPixels lowers the size limit (the fuzz target
+// uses it to stay fast).
+std::optional<RgbImage> LoadBmpFromMemory(const uint8_t* data, size_t size,
+                                          int64_t maxPixels = kMaxBmpPixels);
 
 }  // namespace platform

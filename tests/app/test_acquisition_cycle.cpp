@@ -41,7 +41,7 @@ TEST_F(CycleTest, ATickShowsEachFreshValueInItsChannelBox) {
         const auto bytes =
             Frames({{3, 600}, {16, 321}, {17, 999}, {11, 555}, {27, 700}, {32, 1000}});
         ASSERT_TRUE(Feed(bytes));
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         const std::map<int, std::string> shown = {
             {1, "600"}, {24, "321"}, {7, "555"}, {18, "700"}, {23, "1000"}};
         for (int channel = 1; channel <= 24; ++channel) {
@@ -59,16 +59,16 @@ TEST_F(CycleTest, ATickShowsEachFreshValueInItsChannelBox) {
 TEST_F(CycleTest, ASlotOfZeroLeavesItsTextAndTheRefreshCountsTicksNotFrames) {
     Run([&] {
         ASSERT_TRUE(Feed(Frames({{3, 600}, {4, 601}})));
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         // Nothing arrives: every slot reads 0 and every box keeps its value.
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Box(1), "600");
         EXPECT_EQ(Box(2), "601");
         EXPECT_EQ(dlg.m_refreshCount, 1u);
         EXPECT_EQ(dlg.m_tickCount, 2);
         // Two frames of channel 1 in one read count once; the later value wins.
         ASSERT_TRUE(Feed(Frames({{3, 610}, {3, 620}})));
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Box(1), "620");
         EXPECT_EQ(Box(2), "601");
         EXPECT_EQ(dlg.m_refreshCount, 2u);
@@ -76,7 +76,7 @@ TEST_F(CycleTest, ASlotOfZeroLeavesItsTextAndTheRefreshCountsTicksNotFrames) {
         // A value typed into a box is overwritten by the next tick.
         qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_CHANNEL_FIRST + 2).widget())->setText("abc");
         qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_CHANNEL_FIRST).widget())->setText("abc");
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Box(3), "");
         EXPECT_EQ(Box(1), "620");
     });
@@ -85,10 +85,10 @@ TEST_F(CycleTest, ASlotOfZeroLeavesItsTextAndTheRefreshCountsTicksNotFrames) {
 TEST_F(CycleTest, DisplayChannel24ShowsSlot15NotSlot16) {
     Run([&] {
         ASSERT_TRUE(Feed(Frames({{17, 777}})));  // slot 16
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Box(24), "");
         ASSERT_TRUE(Feed(Frames({{16, 778}})));  // slot 15
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Box(24), "778");
         for (int channel = 1; channel < 24; ++channel) EXPECT_EQ(Box(channel), "") << channel;
     });
@@ -98,12 +98,12 @@ TEST_F(CycleTest, TheStatisticsTickShowsTheLastSecondAndStartsAgain) {
     Run([&] {
         const auto bytes = Frames({{3, 600}, {5, 900}});
         ASSERT_TRUE(Feed(bytes));
-        dlg.OnTimer(kAcquisitionTimer);
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         ASSERT_TRUE(Feed(Frames({{3, 605}})));
-        dlg.OnTimer(kAcquisitionTimer);
+        dlg.SendTimer(kAcquisitionTimer);
         EXPECT_EQ(Text(IDC_RATE), "Not Connected");  // until the first statistics tick
-        dlg.OnTimer(kStatisticsTimer);
+        dlg.SendTimer(kStatisticsTimer);
         EXPECT_EQ(Text(IDC_FPS), "3");
         EXPECT_EQ(Text(IDC_RATE), std::to_string((bytes.size() + 6) * 8) + " bps");
         EXPECT_EQ(Text(IDC_REFRESH), "Freq de rafraîchissement : 2 Hz");
@@ -111,8 +111,8 @@ TEST_F(CycleTest, TheStatisticsTickShowsTheLastSecondAndStartsAgain) {
         EXPECT_EQ(dlg.m_byteCount, 0u);
         EXPECT_EQ(dlg.m_refreshCount, 0u);
         // A second with nothing read.
-        dlg.OnTimer(kAcquisitionTimer);
-        dlg.OnTimer(kStatisticsTimer);
+        dlg.SendTimer(kAcquisitionTimer);
+        dlg.SendTimer(kStatisticsTimer);
         EXPECT_EQ(Text(IDC_FPS), "1");
         EXPECT_EQ(Text(IDC_RATE), "0 bps");
         EXPECT_EQ(Text(IDC_REFRESH), "Freq de rafraîchissement : 0 Hz");
@@ -125,7 +125,7 @@ TEST_F(CycleTest, AnotherTimerIdOnlyCopiesTheMembersIntoTheControls) {
         ASSERT_TRUE(Feed(Frames({{3, 600}})));
         dlg.m_channelText[5] = "42";
         dlg.m_fpsText = "7";
-        dlg.OnTimer(9);
+        dlg.SendTimer(9);
         EXPECT_EQ(Box(6), "42");
         EXPECT_EQ(Text(IDC_FPS), "7");
         EXPECT_EQ(Box(1), "");  // the port was not read

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "MainWindowFixture.h"
 #include "Resources.h"
@@ -252,6 +257,57 @@ TEST_F(MainWindowTest, AxisLabelsArePaintedAroundTheChart) {
         EXPECT_GT(darkIn(150, 370, 8, 12), 3);             // "0" at its bottom
         EXPECT_EQ(darkIn(150, 83, 20, 11), 0);             // between 1116 and 1023
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Every text of the program's windows fits in its control: no label, button or group title
+// is cut (the port dialog's radio buttons hide their own texts on purpose).
+TEST(Templates, NoTextIsClipped) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ui::Dialog>()> make;
+    } cases[] = {
+        {"main", [] { return std::make_unique<CChirolabDlg>(); }},
+        {"port", [] { return std::make_unique<ui::Dialog>(PortDialogTemplate()); }},
+        {"about", [] { return std::make_unique<ui::Dialog>(AboutDialogTemplate()); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ui::Dialog> dlg = c.make();
+        uitest::RunModal(*dlg, [&] {
+            int checked = 0;
+            for (QWidget* w : dlg->clientWidget()->findChildren<QWidget*>()) {
+                const QFontMetrics fm(w->font());
+                if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+                    const QRect need = fm.boundingRect(QRect(0, 0, label->width(), 1000),
+                                                       Qt::TextWordWrap, label->text());
+                    EXPECT_LE(need.height(), label->height())
+                        << c.name << " " << label->text().toStdString();
+                    EXPECT_LE(need.width(), label->width())
+                        << c.name << " " << label->text().toStdString();
+                    ++checked;
+                } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                    const int need = fm.horizontalAdvance(QString(button->text()).remove('&')) + 8;
+                    EXPECT_LE(need, button->width())
+                        << c.name << " " << button->text().toStdString();
+                    EXPECT_GE(button->height(), fm.height() + 4) << c.name;
+                    ++checked;
+                } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+                    EXPECT_LE(fm.horizontalAdvance(box->title()) + 2 * fm.averageCharWidth(),
+                              box->width())
+                        << c.name << " " << box->title().toStdString();
+                    ++checked;
+                } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                    // Room for five digits: "25000" and every channel value.
+                    EXPECT_LE(fm.horizontalAdvance("25000") + 4, edit->width()) << c.name;
+                    EXPECT_GE(edit->height(), fm.height() + 4) << c.name;
+                }
+            }
+            EXPECT_GE(checked, 3) << c.name;
+        });
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace testreader {
 
 struct Bmp {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 namespace testreader {
 
@@ -216,12 +216,6 @@ private:
     std::vector<uint8_t> b_;
     Model model_;
 };
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline Model ReadModelFile(const std::string& path) {
     return Reader(ReadFileBytes(path)).Read();

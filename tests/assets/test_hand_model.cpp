@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 
+#include "BmpTestReader.h"
 #include "ThreeDsTestReader.h"
 
 namespace {
@@ -195,20 +197,68 @@ TEST(HandModel, SurfacesAreClosedAndFaceOutwardUnderTheViewerNormals) {
     }
 }
 
-TEST(HandModel, EveryVertexHasTextureCoordinatesInTheUnitSquare) {
-    for (const testreader::Object& o : Hand().objects) {
+bool IsFingertip(int k) {
+    return k == 3 || k == 7 || k == 11 || k == 15 || k == 19;
+}
+
+TEST(HandModel, TextureCoordinatesKeepFingertipsAndTheRestInTheirBands) {
+    const auto& objects = Hand().objects;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        const testreader::Object& o = objects[k];
         SCOPED_TRACE(o.name);
         ASSERT_EQ(o.mapCoords.size(), o.vertices.size());
+        // The skin texture: plain skin in the lower half, fingertips with their
+        // nails in the upper half.
+        const float bandLo = IsFingertip(static_cast<int>(k)) ? 0.5f : 0.0f;
         float lo[2] = {1, 1}, hi[2] = {0, 0};
-        for (const auto& uv : o.mapCoords)
+        for (const auto& uv : o.mapCoords) {
+            EXPECT_GE(uv[0], 0.0f);
+            EXPECT_LE(uv[0], 1.0f);
+            EXPECT_GE(uv[1], bandLo);
+            EXPECT_LE(uv[1], bandLo + 0.5f);
             for (int i = 0; i < 2; ++i) {
-                EXPECT_GE(uv[i], 0.0f);
-                EXPECT_LE(uv[i], 1.0f);
                 lo[i] = std::min(lo[i], uv[i]);
                 hi[i] = std::max(hi[i], uv[i]);
             }
-        EXPECT_GT(hi[0] - lo[0], 0.9f) << "u goes round the surface";
-        EXPECT_GT(hi[1] - lo[1], 0.9f) << "v runs along it";
+        }
+        EXPECT_GT(hi[0] - lo[0], 0.95f) << "u goes round the surface";
+        EXPECT_GT(hi[1] - lo[1], 0.4f) << "v runs along it";
+    }
+}
+
+TEST(HandModel, FingertipsShowANailOnTopAndSkinUnderneath) {
+    const auto& objects = Hand().objects;
+    const testreader::Bmp skin =
+        testreader::ParseBmp(testreader::ReadFileBytes(kDataDir + "/skin.bmp"));
+    auto texel = [&](std::array<float, 2> uv) {
+        // OpenGL gets the file's rows bottom-up: v = 0 is the image's last row.
+        const int x = std::clamp(static_cast<int>(uv[0] * skin.width), 0, skin.width - 1);
+        const int y = std::clamp(static_cast<int>((1 - uv[1]) * skin.height), 0, skin.height - 1);
+        return skin.Pixel(x, y);
+    };
+    for (const ChainCase& chain : kChains) {
+        const int k = chain.objects[2];
+        const testreader::Object& o = objects[k];
+        SCOPED_TRACE(o.name);
+        // Over the distal half of the tip, the topmost vertex lies on the nail and
+        // the lowest on the pad.
+        const V3 pivot = chain.pivots[2];
+        const V3 along = pivot - chain.pivots[1];
+        const auto [behind, ahead] = ExtentAlong(o, pivot, along);
+        size_t top = 0, bottom = 0;
+        bool found = false;
+        for (size_t v = 0; v < o.vertices.size(); ++v) {
+            const double d =
+                testreader::Dot(o.vertices[v] - pivot, along) / testreader::Norm(along);
+            if (d < 0.55 * ahead || d > 0.8 * ahead) continue;
+            if (!found || o.vertices[v].y > o.vertices[top].y) top = v;
+            if (!found || o.vertices[v].y < o.vertices[bottom].y) bottom = v;
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const auto nail = texel(o.mapCoords[top]);
+        const auto pad = texel(o.mapCoords[bottom]);
+        EXPECT_GT(nail[2], pad[2] + 8) << "the nail is paler and pinker than the skin";
     }
 }
 
@@ -217,9 +267,16 @@ TEST(HandModel, AssimpReadsTheSameObjectsAndMaterials) {
     const aiScene* scene = importer.ReadFile(kDataDir + "/hand.3ds", 0);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     const auto& model = Hand();
-    // assimp gives one mesh per object and material, in file order, each face
-    // with vertices of its own; without keyframer data it names meshes by index.
+    // assimp gives one mesh per object and material, each face with vertices of
+    // its own, and names its nodes after the keyframer's object nodes.
     ASSERT_EQ(scene->mNumMeshes, model.objects.size());
+    ASSERT_EQ(scene->mRootNode->mNumChildren, model.objects.size());
+    std::map<std::string, const aiNode*> nodes;
+    for (unsigned n = 0; n < scene->mRootNode->mNumChildren; ++n) {
+        const aiNode* node = scene->mRootNode->mChildren[n];
+        ASSERT_EQ(node->mNumMeshes, 1u) << node->mName.C_Str();
+        nodes[node->mName.C_Str()] = node;
+    }
     std::set<std::string> materialNames;
     for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
         aiString name;
@@ -239,16 +296,23 @@ TEST(HandModel, AssimpReadsTheSameObjectsAndMaterials) {
     EXPECT_TRUE(materialNames.count("Peau"));
     EXPECT_TRUE(materialNames.count("Jointure"));
 
-    for (size_t k = 0; k < model.objects.size(); ++k) {
-        const testreader::Object& o = model.objects[k];
+    for (const testreader::Object& o : model.objects) {
         SCOPED_TRACE(o.name);
-        const aiMesh* mesh = scene->mMeshes[k];
-        EXPECT_EQ(std::string(mesh->mName.C_Str()), std::to_string(k));
+        ASSERT_TRUE(nodes.count(o.name));
+        const aiNode* node = nodes[o.name];
+        const aiMesh* mesh = scene->mMeshes[node->mMeshes[0]];
         EXPECT_EQ(mesh->mNumFaces, o.faces.size());
-        std::set<std::tuple<float, float, float>> positions;
-        for (unsigned v = 0; v < mesh->mNumVertices; ++v)
-            positions.insert({mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z});
-        EXPECT_EQ(positions.size(), o.vertices.size());
+        // The same points as the file holds, in the file's own axes, in place.
+        std::set<std::tuple<float, float, float>> ours, theirs;
+        for (const V3& v : o.vertices)
+            ours.insert(
+                {static_cast<float>(v.x), static_cast<float>(-v.z), static_cast<float>(v.y)});
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            const aiVector3D p = node->mTransformation * mesh->mVertices[v];
+            theirs.insert({p.x, p.y, p.z});
+        }
+        EXPECT_EQ(theirs.size(), o.vertices.size());
+        EXPECT_EQ(theirs, ours);
         EXPECT_TRUE(mesh->HasTextureCoords(0));
         aiString material;
         scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, material);
@@ -257,10 +321,10 @@ TEST(HandModel, AssimpReadsTheSameObjectsAndMaterials) {
 }
 
 TEST(HandModel, GeneratorWritesTheSameBytesOnEveryRun) {
-    char pattern[] = "/tmp/hand-assets-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "hand-assets-XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
     ASSERT_NE(dir, nullptr);
-    const std::string command = std::string(MAKE_HAND_PATH) + " " + dir;
+    const std::string command = "'" + std::string(MAKE_HAND_PATH) + "' '" + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* file : {"hand.3ds", "skin.bmp"}) {
         EXPECT_EQ(testreader::ReadFileBytes(std::string(dir) + "/" + file),

@@ -21,7 +21,7 @@ as scripts/test provides with xvfb-run) and no window manager.
 Controls are found by accessible name (their text, or for edit boxes and lists the name
 of the label beside them: "Canal 1".."Canal 24", "Canal à enregistrer",
 "Longueur d'enregistrement"; the labels of the connection line are "Débit", "Fps",
-"Fréquence de rafraîchissement" and tell their text as their description).
+"Fréquence de rafraîchissement" and tell their text through the text interface).
 text() reads an edit box, a label or a list; checked() reads a radio button or check box.
 Buttons are pressed through their accessibility action; menus and keys go through
 xdotool to the focused window (key(), type_text()). Every wait raises TimeoutError with
@@ -271,11 +271,12 @@ class Harness:
     def text(self, root, name, role=None):
         """Text of an edit box, a label (its description when its name is fixed), a list."""
         acc = self.find(root, name, role)
-        if acc.getRoleName() == "label":
-            return acc.description if acc.name == name and acc.description else acc.name
         if acc.getRoleName() == "combo box":
             return acc.name
-        t = acc.queryText()
+        try:
+            t = acc.queryText()
+        except NotImplementedError:
+            return acc.name  # a plain label: its name is its text
         return t.getText(0, t.characterCount)
 
     def set_text(self, root, name, text):
@@ -318,19 +319,53 @@ class Harness:
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
     def click(self, caption, x, y, button=1):
-        """Clicks at client pixel (x, y) of the window of caption (below its menu bar
-        coordinates count from the window's top-left)."""
+        """Clicks at pixel (x, y) counted from the top-left corner of the window of caption."""
         wid = self.window_id(caption)
         subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y),
                         "click", str(button)], check=True)
 
     def menu(self, *path, caption="Chirolab"):
-        """Opens a menu path such as ("&Glove", "&Connect") with its mnemonics."""
+        """Opens a menu path such as ("&Glove", "&Connect"): with the mnemonics' keys where
+        every entry has one, otherwise by clicking each entry (as "?" > "A &propos")."""
         self.focus(caption)
-        keys = ["alt+" + mnemonic_of(path[0])] + [mnemonic_of(p) for p in path[1:]]
-        if None in keys or "alt+None" in keys:
-            raise ValueError("every entry of %r needs a mnemonic" % (path,))
-        self.key(*keys)
+        keys = [mnemonic_of(p) for p in path]
+        if None not in keys:
+            self.key("alt+" + keys[0], *keys[1:])
+            return
+        root = self.window(caption)
+        menus = self._menu_bar(root)
+        for i, name in enumerate(path):
+            entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)), 5,
+                              "the menu entry %r" % name)
+            if i:
+                self.wait(lambda: self._showing(entry), 5, "the entry %r on screen" % name)
+            self.click_accessible(entry)
+            if i + 1 < len(path):
+                menus = self.wait(lambda: entry.getChildAtIndex(0), 5, "the menu %r" % name)
+
+    def _menu_bar(self, root):
+        stack = [root]
+        while stack:
+            acc = stack.pop(0)
+            if acc is not None and acc.getRoleName() == "menu bar":
+                return acc
+            if acc is not None:
+                stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
+        raise LookupError("no menu bar")
+
+    @staticmethod
+    def _child_named(parent, name):
+        for i in range(parent.childCount):
+            c = parent.getChildAtIndex(i)
+            if c is not None and c.name == name:
+                return c
+        return None
+
+    def click_accessible(self, acc, button=1):
+        """Clicks the middle of a control, found on screen through its accessible extents."""
+        box = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        x, y = box.x + box.width // 2, box.y + box.height // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)

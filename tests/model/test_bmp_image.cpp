@@ -1,7 +1,5 @@
 // The BMP reader, fed with bitmaps built in memory for every depth and layout.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +7,7 @@
 #include "BmpBuilder.h"
 #include "BmpImage.h"
 #include "MessageCapture.h"
+#include "TempDir.h"
 
 using namespace bmp;
 
@@ -280,31 +279,6 @@ Bytes RunLengthFile(int bitCount, bool topDown, const Bytes& data, int width = k
     return file.Serialise();
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/bmp-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        for (const std::string& file : files_) std::remove(file.c_str());
-        rmdir(path_.c_str());
-    }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string file = path_ + "/" + name;
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        files_.push_back(file);
-        return file;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
 }  // namespace
 
 TEST(BmpImage, DecodesEveryDepthAndLayout) {
@@ -446,4 +420,14 @@ TEST(BmpImage, LargeRunLengthPictureWithinTheLimitLoads) {
     EXPECT_EQ(image->pixels[254 * 3], seven[0]);
     EXPECT_EQ(image->pixels[255 * 3], zero[0]);
     EXPECT_EQ(image->pixels.back(), zero[2]);
+}
+
+TEST(BmpImage, PixelLimitIsInclusive) {
+    MessageCapture messages;
+    const Bytes file = Direct(24, false).Serialise();
+    EXPECT_TRUE(platform::LoadBmpFromMemory(file.data(), file.size(), kWidth * kHeight));
+    EXPECT_TRUE(messages.boxes().empty());
+    EXPECT_FALSE(platform::LoadBmpFromMemory(file.data(), file.size(), kWidth * kHeight - 1));
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, "Out of memory.");
 }

@@ -1,7 +1,5 @@
 // The 3D Studio reader, fed with chunk streams built in memory.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "ChunkBuilder.h"
 #include "HandModel.h"
 #include "MessageCapture.h"
+#include "TempDir.h"
 
 using namespace chunks;
 
@@ -50,31 +49,6 @@ Bytes ThreeObjectFile() {
                     Make(0xB000, Bytes(64, 0xAB))})
         .Serialise();
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/model-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        for (const std::string& file : files_) std::remove(file.c_str());
-        rmdir(path_.c_str());
-    }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string file = path_ + "/" + name;
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        files_.push_back(file);
-        return file;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
 
 }  // namespace
 

@@ -47,12 +47,17 @@ struct HandModel {
 
 // Reads a 3D Studio file into model (appending to what it holds) and computes the
 // vertex normals. False, after an "Error" box, when the file cannot be opened, is
-// not a 3D Studio file or is malformed (what was read whole stays in the model).
+// not a 3D Studio file or is malformed: the reading then stops at the first
+// inconsistency and the materials and objects read whole before it stay in the
+// model (the one being read is dropped). Every kept face names vertices (and
+// texture coordinates, when the object has them) that exist.
 bool LoadModel(HandModel& model, const char* path);
 
 // The same over bytes in memory; name stands for the path in the messages.
 bool LoadModelFromMemory(HandModel& model, const uint8_t* data, size_t size, const char* name);
 
 // Unit vertex normals: the negated, normalised, area-weighted sum of the normals of
-// the faces around each vertex, in time linear in vertices plus faces.
+// the faces around each vertex (a face counted once even when it names the vertex
+// twice), in time linear in vertices plus faces. A vertex that no face names, or
+// whose faces cancel out, gets (0, 0, 0).
 void ComputeVertexNormals(HandModel& model);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -187,19 +188,22 @@ bool ModelLoader::Load() {
                      static_cast<uint32_t>(bytes[4]) << 16 | static_cast<uint32_t>(bytes[5]) << 24;
     primary.consumed = kHeaderSize;
 
-    const char* failure = nullptr;
+    std::string problem;  // what went wrong, as the end of the message's first sentence
     try {
         if (primary.length < kHeaderSize) throw Malformed{"un bloc est plus court que son en-tête"};
         ReadTopChunks(primary, 1);
     } catch (const Malformed& malformed) {
-        failure = malformed.reason;
+        problem = std::string("est mal formé : ") + malformed.reason;
+    } catch (const std::bad_alloc&) {
+        // Many small objects can take far more memory than the file's bytes.
+        problem = "ne tient pas en mémoire";
     }
     model_.objectCount = static_cast<int>(model_.objects.size());
     model_.materialCount = static_cast<int>(model_.materials.size());
     ComputeVertexNormals(model_);
-    if (failure) {
-        platform::ShowMessage("Le fichier 3DS " + name_ + " est mal formé : " + failure +
-                                  " (octet " + std::to_string(position_) +
+    if (!problem.empty()) {
+        platform::ShowMessage("Le fichier 3DS " + name_ + " " + problem + " (octet " +
+                                  std::to_string(position_) +
                                   "). La lecture s'arrête là ; seuls les objets et les "
                                   "matériaux lus en entier sont gardés.",
                               "Error");
@@ -258,7 +262,7 @@ void ModelLoader::ReadMaterial(ChunkHeader& chunk, int depth) {
     const size_t index = model_.materials.size() - 1;
     try {
         ReadMaterialChunks(chunk, index, depth + 1);
-    } catch (const Malformed&) {
+    } catch (...) {
         model_.materials.pop_back();
         model_.materialCount = static_cast<int>(model_.materials.size());
         throw;
@@ -273,7 +277,7 @@ void ModelLoader::ReadObject(ChunkHeader& chunk, int depth) {
         ReadName(chunk, model_.objects[index].name);
         ReadObjectChunks(chunk, index, depth + 1);
         ValidateObject(model_.objects[index]);
-    } catch (const Malformed&) {
+    } catch (...) {
         model_.objects.pop_back();
         model_.objectCount = static_cast<int>(model_.objects.size());
         throw;
