@@ -37,7 +37,7 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     if (!trace) return;
     if (kept) {
         glColor3f(0.0f, 0.0f, 1.0f);
-        DrawPairs(m_kept.spans);
+        DrawQuads(m_kept.quads);
         // The segments recorded since the kept runs were last brought up to date.
         if (span.last > m_kept.last) DrawStrip(*source, scale, m_kept.last, span.last);
     } else {
@@ -98,7 +98,7 @@ bool ChartRenderer::UpdateKeptTrace(int width, int height, const ChartSource& so
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1.0f, 1.0f, 1.0f);
     if (extend) {
-        DrawPairs(k.spans);
+        DrawQuads(k.quads);
         DrawStrip(source, scale, k.last, span.last);
         k.samples.insert(k.samples.end(), source.samples + k.last, source.samples + span.last);
     } else {
@@ -116,23 +116,7 @@ bool ChartRenderer::UpdateKeptTrace(int width, int height, const ChartSource& so
         k.valid = false;
         return false;
     }
-    k.spans.clear();
-    const size_t stride = static_cast<size_t>(width);
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height;) {
-            if (m_readBack[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] < 128) {
-                ++y;
-                continue;
-            }
-            int last = y;
-            while (last + 1 < height &&
-                   m_readBack[static_cast<size_t>(last + 1) * stride + static_cast<size_t>(x)] >=
-                       128)
-                ++last;
-            AppendColumnSpan(x, y, last, width, height, k.spans);
-            y = last + 1;
-        }
-    }
+    BuildKeptQuads(width, height);
     k.valid = true;
     k.width = width;
     k.height = height;
@@ -141,6 +125,62 @@ bool ChartRenderer::UpdateKeptTrace(int width, int height, const ChartSource& so
     k.first = span.first;
     k.last = span.last;
     return true;
+}
+
+// The lit pixels read back, as rectangles with their edges on pixel edges (half a pixel
+// from every pixel centre, so they cover exactly those pixels): per column the runs of
+// lit rows, each run joined with the same run of the columns beside it.
+void ChartRenderer::BuildKeptQuads(int width, int height) {
+    struct Run {
+        int from, to, firstColumn;
+    };
+    std::vector<TracePoint>& quads = m_kept.quads;
+    quads.clear();
+    const double halfW = width / 2.0, halfH = height / 2.0;
+    auto emit = [&](const Run& run, int endColumn) {
+        const float x0 = static_cast<float>(run.firstColumn / halfW - 1.0);
+        const float x1 = static_cast<float>(endColumn / halfW - 1.0);
+        const float y0 = static_cast<float>(run.from / halfH - 1.0);
+        const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
+        quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    };
+    std::vector<Run> open, next;
+    const size_t stride = static_cast<size_t>(width);
+    auto lit = [&](int x, int y) {
+        return m_readBack[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] >= 128;
+    };
+    for (int x = 0; x <= width; ++x) {
+        next.clear();
+        for (int y = 0; x < width && y < height;) {
+            if (!lit(x, y)) {
+                ++y;
+                continue;
+            }
+            int last = y;
+            while (last + 1 < height && lit(x, last + 1)) ++last;
+            next.push_back({y, last, x});
+            y = last + 1;
+        }
+        for (const Run& run : open) {
+            auto same = std::find_if(next.begin(), next.end(), [&](const Run& n) {
+                return n.from == run.from && n.to == run.to;
+            });
+            if (same != next.end()) {
+                same->firstColumn = run.firstColumn;
+            } else {
+                emit(run, x);
+            }
+        }
+        std::swap(open, next);
+    }
+}
+
+void ChartRenderer::DrawQuads(const std::vector<TracePoint>& quads) {
+    if (quads.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &quads[0].x);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void ChartRenderer::DrawPairs(const std::vector<TracePoint>& pairs) {

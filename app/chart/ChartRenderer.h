@@ -19,7 +19,8 @@ struct ChartSource {
 enum class TraceDrawing {
     // The chart's way: the pixels of the trace are kept between paints as, per pixel
     // column, the runs of rows it lights, read back from OpenGL itself and drawn again
-    // as one vertical segment each. A paint adds the segments of the samples recorded
+    // as rectangles on pixel edges (a run shared by neighbouring columns as one). A paint adds the
+    // segments of the samples recorded
     // since; any other change (scale, size, samples rewritten) draws the visible samples
     // again, reduced per pixel column. The pixels are those of a strip through every
     // sample, and a paint costs about the chart's width, not the buffer.
@@ -43,9 +44,9 @@ public:
     bool LastPaintRedrewTrace() const { return m_lastRedraw; }
 
 private:
-    // The trace's pixels as vertical GL_LINES pairs, one per run of lit rows of a column.
+    // The trace's pixels as GL_QUADS over runs of lit rows.
     struct KeptTrace {
-        std::vector<TracePoint> spans;
+        std::vector<TracePoint> quads;
         bool valid = false;
         int width = 0, height = 0;
         float sx = 0.0f, sy = 0.0f;
@@ -57,7 +58,9 @@ private:
     void DrawEverySample(const ChartSource& source, const TraceScale& scale);
     bool UpdateKeptTrace(int width, int height, const ChartSource& source, const TraceScale& scale,
                          const SampleSpan& span);
+    void BuildKeptQuads(int width, int height);
     void DrawPairs(const std::vector<TracePoint>& pairs);
+    void DrawQuads(const std::vector<TracePoint>& quads);
     void DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from, int32_t to);
 
     static constexpr int32_t kPendingMost = 64;
