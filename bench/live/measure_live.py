@@ -91,6 +91,22 @@ def renice_viewer_threads(pid, nice):
     return chosen
 
 
+def x_server_pid():
+    """The Xvfb of this run's display, or None."""
+    display = os.environ.get("DISPLAY", "")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xvfb" and display.encode() in args:
+            return int(entry)
+    return None
+
+
 def process_cpu(pid):
     with open("/proc/%d/stat" % pid) as f:
         text = f.read()
@@ -189,6 +205,8 @@ def main():
         fps_label = live.find(run.main_window, "label", "Fps")
         cores = sorted(os.sched_getaffinity(run.program.pid))
         busy_start = cores_busy(cores)
+        xvfb = x_server_pid()
+        xvfb_start = process_cpu(xvfb) if xvfb else 0
         waits_start = run_queue_waits(run.program.pid)
 
         fps = []
@@ -213,6 +231,7 @@ def main():
         threads_end = cpu_times(run.program.pid)
         waits_end = run_queue_waits(run.program.pid)
         busy_end = cores_busy(cores)
+        xvfb_end = process_cpu(xvfb) if xvfb else 0
 
         run.quit()
         status = run.wait_exit(10)
@@ -266,6 +285,9 @@ def main():
     print("CPU par fil : " + ", ".join(
         "%s %.1f %%" % (name, 100.0 * ticks / CLOCK_TICKS / elapsed)
         for name, ticks in sorted(by_name.items(), key=lambda item: -item[1]) if ticks > 0))
+    if xvfb:
+        print("CPU du serveur X (Xvfb) : %.1f %% d'un cœur" %
+              (100.0 * (xvfb_end - xvfb_start) / CLOCK_TICKS / elapsed))
     busy = (busy_end[0] - busy_start[0]) / max(1, busy_end[1] - busy_start[1])
     print("cœurs %s occupés à %.1f %% (tous processus, la machine entière compris)" %
           (cores, 100.0 * busy))
