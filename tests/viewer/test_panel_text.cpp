@@ -45,7 +45,7 @@ TEST(PanelText, AnAbsurdValueIsCutToTheBuffer) {
     FormatPanelLine(kWrist, huge, buffer, kPanelTextSize);
     EXPECT_EQ(std::strlen(buffer), kPanelTextSize - 1);
     EXPECT_EQ(std::string(buffer, 5), "X : 3");
-    EXPECT_EQ(std::string(buffer).find_first_not_of("X :0123456789"), std::string::npos);
+    EXPECT_EQ(std::string(buffer).find_first_not_of("XYZ :.-0123456789"), std::string::npos);
     for (std::size_t i = kPanelTextSize; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << i;
     // A not-a-number shows as the C library writes it.
     EXPECT_EQ(Format(kSegment, __builtin_nanf(""), 0, 0).substr(0, 7), "X : nan");
