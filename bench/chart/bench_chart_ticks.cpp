@@ -92,8 +92,10 @@ std::vector<int> Measure(const Scenario& s, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/chirolab-ticks-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
+    // mkdtemp replaces the six trailing letters.
+    std::string dirPattern = "/tmp/chirolab-ticks-" + std::string(6, 'X');
+    char* dir = mkdtemp(dirPattern.data());
+    if (!dir) return 1;
     const std::string link = std::string(dir) + "/glove";
     const std::string glovesim = std::string(CHIROLAB_BINARY_DIR) + "/bin/glovesim";
     std::vector<std::string> args = {glovesim, "--link", link, "--linger", "600"};

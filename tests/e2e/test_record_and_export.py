@@ -44,12 +44,14 @@ def is_in_order_within(recorded, sent):
 def export(h, path):
     h.menu("&Fichier", "Enregistrer &Log")
     dialog = h.window("Enregistrer sous")
-    # The file name box has the focus; the default extension completes the name.
-    h.type_text(path)
-    h.key("Return")
+    # Through the accessibility bus, as a screen reader user would: the file name box and
+    # the "Enregistrer" button. The default extension completes the name.
+    # The one file type offered (find raises when no such control shows).
+    h.find(dialog, "CSV Excel format (*.csv)", "combo box")
+    h.set_text(dialog, "Nom de fichier :", path)
+    h.press(dialog, "Enregistrer")
     h.gone("Enregistrer sous")
-    assert dialog is not None
-    h.wait(lambda: os.path.exists(path + ".csv"), 5, "the log file")
+    h.wait(lambda: os.path.exists(path + ".csv"), 10, "the log file")
 
 
 def main():
@@ -65,16 +67,15 @@ def main():
             h.wait(lambda: h.text(main_window, "Canal 1") != "", 10, "a value on channel 1")
 
             h.press(main_window, "Go")
-            # Channel 1 arrives about 70 times a second: 390 samples take some 6 s.
-            time.sleep(9)
-            path = os.path.join(logs, "journal")
-            export(h, path)
-            with open(path + ".csv", newline="") as f:
-                raw = f.read()
-            rows = list(csv.reader(raw.splitlines(), delimiter=";"))
-            if len(rows) < RECORD_LENGTH:  # a slow machine: wait for the rest and again
-                time.sleep(15)
-                os.remove(path + ".csv")
+            # Channel 1 arrives about 70 times a second: 390 samples take some 6 s, more
+            # on a busy machine. Export until the recording is whole, under fresh names.
+            rows, raw = [], ""
+            deadline = time.monotonic() + 90
+            attempt = 0
+            while len(rows) < RECORD_LENGTH and time.monotonic() < deadline:
+                time.sleep(7 if attempt == 0 else 3)
+                attempt += 1
+                path = os.path.join(logs, "journal%d" % attempt)
                 export(h, path)
                 with open(path + ".csv", newline="") as f:
                     raw = f.read()
