@@ -73,11 +73,12 @@ def main():
             errors.append("la main ne suit pas le gant : %s" % hand_changes)
         if len(set(boxes)) < 4:
             errors.append("les cases des canaux ne changent plus : %s" % boxes)
-        # The tick rate itself is measured by bench/live; here the check is that the
-        # viewer never stalls the acquisition (tests share a loaded machine).
+        # Near 100 on a machine that runs other tests meanwhile: a slow second or two are
+        # the machine's, a viewer in the way of the ticks drags every second down and a
+        # stalled acquisition shows 0. The program's own figures are measured by bench/live.
         numbers = sorted(int(v) for v in fps if v.isdigit())
-        if len(numbers) < 4 or numbers[0] == 0 or numbers[len(numbers) // 2] < 50:
-            errors.append("l'acquisition cale pendant la vue 3D : Fps %s" % fps)
+        if len(numbers) < 5 or numbers[0] == 0 or numbers[len(numbers) // 2] < 80:
+            errors.append("Fps loin de 100 : %s" % fps)
 
         # "&Main 3D" again: the same single viewer, brought forward.
         live.keys("Chirolab", "alt+g", "m")

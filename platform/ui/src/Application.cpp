@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStyleFactory>
 #include <cstdio>
 
 #include "Dialog.h"
@@ -31,8 +30,7 @@ Application* Application::Instance() {
 
 void ConfigureToolkit() {
     // One look on every desktop, so that layouts measured here hold everywhere.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    if (QStyle* style = CreateToolkitStyle()) QApplication::setStyle(style);
     QApplication::setFont(DialogFont("MS Sans Serif", 8));
     QApplication::setQuitOnLastWindowClosed(false);
 }
