@@ -24,7 +24,9 @@ std::string DeviceOrDefault(const char* variable, const char* fallback) {
 
 // Raw 8-bit line at 115200 baud, 8N1: no echo, no line editing, no signals, no
 // translation of CR/LF, no software flow control eating 0x11/0x13 (both are
-// channel numbers of the glove), no stripping of the eighth bit.
+// channel numbers of the glove), no stripping of the eighth bit. Hardware flow
+// control, modem lines and timeouts stay as the port had them; reads never wait
+// because the port is open non-blocking.
 void ConfigureLine(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return;
@@ -32,8 +34,6 @@ void ConfigureLine(int fd) {
     settings.c_iflag &= ~static_cast<tcflag_t>(INPCK | IUCLC | IXANY);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
     settings.c_cflag |= CS8 | CLOCAL | CREAD;
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
     cfsetispeed(&settings, B115200);
     cfsetospeed(&settings, B115200);
     // A setting the driver refuses leaves the port as it was, like the rest of the

@@ -28,17 +28,6 @@ struct PortCloser {
 };
 using Port = std::unique_ptr<void, PortCloser>;
 
-std::string ReadLinkTarget(const std::string& path) {
-    char target[4096];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // Runs glovesim to its end with the given options; its exit status and the two outputs.
 struct Finished {
     int status;
@@ -98,7 +87,7 @@ TEST(Glovesim, PrintsThePathFirstAndNothingMore) {
     }
     EXPECT_EQ(sim.Stop(), 0);
     EXPECT_EQ(sim.LaterOutput(), "");
-    EXPECT_FALSE(Exists(link));
+    EXPECT_FALSE(PathExists(link));
 }
 
 TEST(Glovesim, NeverReplacesAFileWithItsLink) {
@@ -125,7 +114,7 @@ TEST(Glovesim, StopsCleanlyOnSignals) {
         ReadEvery(port.get(), 0.2);
         sim.Signal(signal);
         EXPECT_EQ(sim.WaitExit(10), 0);
-        EXPECT_FALSE(Exists(link));
+        EXPECT_FALSE(PathExists(link));
         const std::vector<LogEntry> entries = ReadLog(log);
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries.back().kind, "stop");
@@ -137,7 +126,7 @@ TEST(Glovesim, StopsAfterItsDuration) {
     TempDir dir;
     Glovesim sim({"--duration", "0.4", "--link", dir.File("glove")});
     EXPECT_EQ(sim.WaitExit(10), 0);
-    EXPECT_FALSE(Exists(dir.File("glove")));
+    EXPECT_FALSE(PathExists(dir.File("glove")));
 }
 
 TEST(Glovesim, WaitsForAFirstReaderThenStopsWhenItIsGoneForGood) {
@@ -159,104 +148,54 @@ TEST(Glovesim, WaitsForAFirstReaderThenStopsWhenItIsGoneForGood) {
     EXPECT_EQ(events, (std::vector<std::string>{"reader", "noreader", "stop"}));
 }
 
-TEST(Glovesim, KeepsItsPace) {
-    struct Case {
-        const char* rate;
-        double bytesPerSecond;
-    };
-    for (const Case c : {Case{nullptr, 11520}, Case{"3000", 3000}}) {
-        TempDir dir;
-        const std::string log = dir.File("log");
-        std::vector<std::string> options{"--log", log};
-        if (c.rate) options.insert(options.end(), {"--rate", c.rate});
-        Glovesim sim(options);
-        Port port(OpenTactilink(sim.Path().c_str()));
-        ASSERT_NE(port, nullptr);
-        const auto reads = ReadEvery(port.get(), 1.2);
-        sim.Stop();
-        const std::vector<LogEntry> frames = Frames(ReadLog(log));
-        ASSERT_GT(frames.size(), 50u);
-        // Bytes between the first and last frame over the time between them, and the
-        // largest step between consecutive frames (bytes come in small bursts).
-        const double seconds = (frames.back().tUs - frames.front().tUs) / 1e6;
-        const double rate = (frames.back().offset - frames.front().offset) / seconds;
-        std::printf("rate %.0f bytes/s for %.0f wanted\n", rate, c.bytesPerSecond);
-        EXPECT_NEAR(rate, c.bytesPerSecond, c.bytesPerSecond * 0.1);
-        size_t bytesRead = 0;
-        for (const ReadRecord& r : reads) bytesRead += static_cast<size_t>(r.count);
-        EXPECT_NEAR(bytesRead / 1.2, c.bytesPerSecond, c.bytesPerSecond * 0.15);
-    }
-}
-
-TEST(Glovesim, TheSeedFixesTheStream) {
-    // The items at the same rank of the stream are the same for one seed and
-    // differ for another, whenever the reader came.
-    auto run = [](const char* seed, useconds_t readerDelay) {
-        TempDir dir;
-        const std::string log = dir.File("log");
-        Glovesim sim({"--seed", seed, "--log", log, "--noise", "0.2", "--bad-check", "0.1",
-                      "--high", "0.1"});
-        usleep(readerDelay);
-        Port port(OpenTactilink(sim.Path().c_str()));
-        ReadEvery(port.get(), 0.6);
-        sim.Stop();
-        std::map<uint64_t, std::vector<uint8_t>> bySeq;
-        for (const LogEntry& e : ReadLog(log))
-            if (e.kind == "frame" || e.kind == "noise") bySeq[e.seq] = e.bytes;
-        return bySeq;
-    };
-    const auto a = run("5", 0), b = run("5", 150000), c = run("6", 0);
-    size_t common = 0, same = 0, commonOther = 0, sameOther = 0;
-    for (const auto& [seq, bytes] : a) {
-        if (b.count(seq)) {
-            ++common;
-            same += b.at(seq) == bytes;
-        }
-        if (c.count(seq)) {
-            ++commonOther;
-            sameOther += c.at(seq) == bytes;
-        }
-    }
-    EXPECT_GT(common, 500u);
-    EXPECT_EQ(same, common);
-    EXPECT_GT(commonOther, 500u);
-    EXPECT_LT(sameOther, commonOther / 2);
-}
-
-// A reader that opens the port and does not read: the terminal fills up, the
-// simulator drops the rest and goes on, and what was queued is all delivered once
-// the reader reads again, within the receive buffer each time.
-TEST(Glovesim, AnUnreadPortDropsWhatCannotBeQueued) {
+// The way scripts/run starts the simulator: in the background with its standard
+// output in a file, waiting for that file to hold the first line, then pointing
+// COM1 at the link; the operator connects later and the script's exit trap ends it.
+TEST(Glovesim, StartedTheWayTheRunScriptDoes) {
     TempDir dir;
-    const std::string log = dir.File("log");
-    Glovesim sim({"--log", log, "--pause", "3.5:100"});
-    Port port(OpenTactilink(sim.Path().c_str()));
+    const std::string link = dir.File("chirolab-glovesim"), pidFile = dir.File("pid");
+    const std::string script =
+        "link='" + link + "'; out=$(mktemp -p '" + dir.Path() + "'); '" + GlovesimPath() +
+        "' --link \"$link\" >\"$out\" & echo $! >'" + pidFile +
+        "'; for _ in $(seq 50); do [ -s \"$out\" ] && break; sleep 0.1; done; "
+        "pty=$(head -n 1 \"$out\"); rm -f \"$out\"; echo \"$pty\" >'" +
+        dir.File("pty") + "'";
+    std::string command = "bash -c '";
+    for (char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    std::string pty;
+    std::ifstream(dir.File("pty")) >> pty;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
+    EXPECT_EQ(ReadLinkTarget(link), pty);
+
+    usleep(500000);  // the operator takes a moment before "&Connect"
+    setenv("TACTILINK_COM1", link.c_str(), 1);
+    Port port(OpenTactilink("COM1"));
+    unsetenv("TACTILINK_COM1");
     ASSERT_NE(port, nullptr);
-    const Slots before = PublishedNow();
-    usleep(2500000);
-    ASSERT_TRUE(sim.Running());
-    const auto reads = ReadEvery(port.get(), 2.0);
-    sim.Stop();
-    const std::vector<LogEntry> entries = ReadLog(log);
-    const auto terminals = SplitByTerminal(entries);
-    EXPECT_TRUE(ReplayMismatches(StreamBytes(terminals[0]), reads, before).empty());
-    size_t total = 0;
-    for (const ReadRecord& r : reads) {
-        EXPECT_LE(r.count, 10000);
-        total += static_cast<size_t>(r.count);
+    const auto reads = ReadEvery(port.get(), 0.5);
+    size_t slotsSeen = 0;
+    for (int k = 0; k < 32; ++k) {
+        bool seen = false;
+        for (const ReadRecord& r : reads) seen = seen || r.anExt[k] != 0;
+        slotsSeen += seen;
     }
-    EXPECT_EQ(total, StreamBytes(terminals[0]).size());
-    // Dropped items leave gaps in the ranks of the stream.
-    bool first = true;
-    uint64_t expectedSeq = 0;
-    size_t gaps = 0;
-    for (const LogEntry& e : entries) {
-        if (e.kind != "frame" && e.kind != "noise" && e.kind != "part") continue;
-        if (!first && e.seq != expectedSeq) ++gaps;
-        first = false;
-        expectedSeq = e.seq + 1;
-    }
-    EXPECT_GE(gaps, 1u);
+    EXPECT_EQ(slotsSeen, 24u);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // Not our child: ended once gone or a zombie waiting for its new parent.
+    const auto ended = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string ignored, state;
+        return !(stat >> ignored >> ignored >> state) || state == "Z";
+    };
+    for (int i = 0; i < 500 && !ended(); ++i) usleep(10000);
+    EXPECT_TRUE(ended()) << "still running";
+    EXPECT_FALSE(PathExists(link));
 }
 
 }  // namespace

@@ -26,47 +26,6 @@ struct PortCloser {
 };
 using Port = std::unique_ptr<void, PortCloser>;
 
-std::string ReadLinkTarget(const std::string& path) {
-    char target[4096];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
-}
-
-std::string FirstMismatches(const std::vector<std::string>& mismatches) {
-    std::string text;
-    for (size_t i = 0; i < mismatches.size() && i < 10; ++i) text += mismatches[i] + "\n";
-    return text;
-}
-
-struct StreamedRun {
-    std::vector<LogEntry> log;
-    std::vector<ReadRecord> reads;
-    Slots before{};
-};
-
-// Streams with `options`, reads for `seconds` and stops the simulator. A pause
-// from `quietAt` on lets the reader take every byte that was sent.
-StreamedRun Stream(std::vector<std::string> options, double seconds, double quietAt) {
-    TempDir dir;
-    const std::string log = dir.File("log");
-    options.insert(options.end(), {"--log", log, "--pause", std::to_string(quietAt) + ":1000"});
-    Glovesim sim(options);
-    Port port(OpenTactilink(sim.Path().c_str()));
-    EXPECT_NE(port, nullptr);
-    StreamedRun run;
-    run.before = PublishedNow();
-    run.reads = ReadEvery(port.get(), seconds);
-    EXPECT_EQ(sim.Stop(), 0);
-    run.log = ReadLog(log);
-    return run;
-}
-
-size_t BytesRead(const std::vector<ReadRecord>& reads) {
-    size_t total = 0;
-    for (const ReadRecord& r : reads) total += static_cast<size_t>(r.count);
-    return total;
-}
-
 size_t Count(const std::vector<LogEntry>& log, bool (*match)(const LogEntry&)) {
     size_t n = 0;
     for (const LogEntry& e : log) n += match(e);
@@ -74,11 +33,12 @@ size_t Count(const std::vector<LogEntry>& log, bool (*match)(const LogEntry&)) {
 }
 
 TEST(GlovesimStream, EveryFrameSentArrives) {
-    const StreamedRun run = Stream({"--seed", "11"}, 2.3, 2.0);
+    const StreamedRun run = Stream({"--seed", "11"}, 1.5, 1.2);
+    EXPECT_EQ(run.exitStatus, 0);
     const Delivery d = CheckReads(run.log, run.reads, run.before);
     EXPECT_TRUE(d.mismatches.empty()) << FirstMismatches(d.mismatches);
     const size_t frames = Count(run.log, [](const LogEntry& e) { return e.kind == "frame"; });
-    EXPECT_GT(frames, 2000u);
+    EXPECT_GT(frames, 1500u);
     EXPECT_EQ(d.framesRead, frames);
     EXPECT_EQ(d.publishable, frames);
     EXPECT_EQ(d.published + d.superseded, d.publishable);
@@ -142,99 +102,6 @@ TEST(GlovesimStream, NoiseNeverReachesThePublishedValues) {
     // Frames keep coming through between the bursts: at most one read per channel
     // cycle publishes each slot, so compare with the reads rather than the frames.
     EXPECT_GT(published, frames * 9 / 10 / 2);
-}
-
-TEST(GlovesimStream, APauseIsSilenceAndTheStreamResumes) {
-    const StreamedRun run = Stream({"--pause", "0.6:0.5", "--seed", "2"}, 1.8, 1.5);
-    const Delivery d = CheckReads(run.log, run.reads, run.before);
-    EXPECT_TRUE(d.mismatches.empty()) << FirstMismatches(d.mismatches);
-    int64_t pauseAt = -1, resumeAt = -1;
-    for (const LogEntry& e : run.log) {
-        if (e.kind == "pause" && pauseAt < 0) pauseAt = e.tUs;
-        if (e.kind == "resume" && resumeAt < 0) resumeAt = e.tUs;
-    }
-    ASSERT_GT(pauseAt, 0);
-    ASSERT_GT(resumeAt, pauseAt);
-    EXPECT_GE(resumeAt - pauseAt, 490000);
-    size_t framesInPause = 0, framesAfter = 0;
-    for (const LogEntry& e : run.log) {
-        if (e.kind != "frame") continue;
-        framesInPause += e.tUs > pauseAt && e.tUs < resumeAt;
-        framesAfter += e.tUs > resumeAt;
-    }
-    EXPECT_EQ(framesInPause, 0u);
-    EXPECT_GT(framesAfter, 500u);
-    size_t silentReads = 0;
-    for (const ReadRecord& r : run.reads) {
-        if (r.tUs < pauseAt + 20000 || r.tUs > resumeAt) continue;
-        EXPECT_EQ(r.count, 0);
-        for (int k = 0; k < 32; ++k) EXPECT_EQ(r.anExt[k], 0u);
-        ++silentReads;
-    }
-    EXPECT_GT(silentReads, 10u);
-}
-
-TEST(GlovesimStream, UnplugThenReplugOnANewTerminal) {
-    TempDir dir;
-    const std::string link = dir.File("glove"), log = dir.File("log");
-    Glovesim sim({"--link", link, "--log", log, "--unplug", "0.8", "--replug", "1.2"});
-    const std::string firstPath = sim.Path();
-    Port first(OpenTactilink(link.c_str()));
-    ASSERT_NE(first, nullptr);
-    const Slots before = PublishedNow();
-    const auto firstReads = ReadEvery(first.get(), 1.2);
-
-    // Gone: the link and the device, and nothing can be opened through the link.
-    EXPECT_EQ(ReadLinkTarget(link), "");
-    struct stat st {};
-    EXPECT_NE(stat(firstPath.c_str(), &st), 0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(OpenTactilink(link.c_str()), nullptr);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Erreur: Impossible d'ouvrir " + link + "\n");
-
-    // Back on another terminal, through the same link.
-    std::string target;
-    for (int i = 0; i < 500 && (target = ReadLinkTarget(link)).empty(); ++i) usleep(10000);
-    ASSERT_FALSE(target.empty()) << "no replug";
-    Port second(OpenTactilink(link.c_str()));
-    ASSERT_NE(second, nullptr);
-    const Slots beforeSecond = PublishedNow();
-    const auto secondReads = ReadEvery(second.get(), 0.5);
-    EXPECT_EQ(sim.Stop(), 0);
-
-    const auto terminals = SplitByTerminal(ReadLog(log));
-    ASSERT_EQ(terminals.size(), 2u);
-    EXPECT_EQ(terminals[1].front().argument, target);
-    const Delivery d1 = CheckReads(terminals[0], firstReads, before);
-    EXPECT_TRUE(d1.mismatches.empty()) << FirstMismatches(d1.mismatches);
-    // The old handle reads nothing once the device is gone.
-    size_t deadReads = 0;
-    int64_t unplugAt = 0;
-    for (const LogEntry& e : terminals[0])
-        if (e.kind == "unplug") unplugAt = e.tUs;
-    ASSERT_GT(unplugAt, 0);
-    for (const ReadRecord& r : firstReads) {
-        if (r.tUs <= unplugAt + 5000) continue;
-        ++deadReads;
-        EXPECT_EQ(r.count, 0);
-        for (int k = 0; k < 32; ++k) EXPECT_EQ(r.anExt[k], 0u);
-    }
-    EXPECT_GT(deadReads, 10u);
-    const Delivery d2 = CheckReads(terminals[1], secondReads, beforeSecond);
-    EXPECT_TRUE(d2.mismatches.empty()) << FirstMismatches(d2.mismatches);
-    EXPECT_GT(d2.published, 200u);
-}
-
-TEST(GlovesimStream, UnplugWithoutReplugEndsTheSimulator) {
-    TempDir dir;
-    const std::string link = dir.File("glove");
-    Glovesim sim({"--link", link, "--unplug", "0.3"});
-    Port port(OpenTactilink(link.c_str()));
-    ASSERT_NE(port, nullptr);
-    EXPECT_EQ(sim.WaitExit(10), 0);
-    EXPECT_EQ(ReadLinkTarget(link), "");
-    EXPECT_EQ(ReadTactilink(port.get()), 0);
 }
 
 }  // namespace

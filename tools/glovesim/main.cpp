@@ -32,6 +32,9 @@ constexpr const char* kUsage =
     "ouvert le port est parti depuis --linger secondes (jamais avant un premier lecteur).\n"
     "Sans lecteur, se comporte comme une UART que personne ne lit : ce qui ne peut\n"
     "être mis en file est perdu, rien ne bloque.\n"
+    "Une valeur que le format des trames ne porte pas sans ambiguïté (dernier octet 0,\n"
+    "octet ',' ou octet de contrôle 0 ou ',') est remplacée par la plus proche qui passe.\n"
+    "Les instants A sont comptés en secondes depuis le démarrage.\n"
     "\n"
     "  --link CHEMIN      crée aussi un lien symbolique CHEMIN vers le pseudo-terminal\n"
     "                     (retiré à la fin)\n"
@@ -54,7 +57,7 @@ constexpr const char* kUsage =
     "                     sans --replug, glovesim s'arrête alors\n"
     "  --replug D         D secondes après --unplug, un nouveau pseudo-terminal apparaît\n"
     "                     et le lien pointe vers lui\n"
-    "  --linger S         absence tolérée d'un lecteur parti (défaut 5)\n"
+    "  --linger S         absence tolérée d'un lecteur parti (défaut 10)\n"
     "  --help             cette aide\n";
 
 struct Pause {
@@ -71,7 +74,7 @@ struct Options {
     std::vector<Pause> pauses;
     std::optional<double> unplugAt;
     std::optional<double> replugAfter;
-    double linger = 5;
+    double linger = 10;
 };
 
 volatile sig_atomic_t g_stop = 0;

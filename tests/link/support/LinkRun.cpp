@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 
 #include "FrameDecoder.h"
+#include "SerialPort.h"
 #include "Tactilink.h"
 
 extern char** environ;
@@ -25,6 +27,21 @@ int64_t MonotonicMicros() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void PortCloser::operator()(void* port) const {
+    platform::CloseSerialPort(static_cast<platform::SerialPort*>(port));
+}
+
+std::string ReadLinkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
 }
 
 TempDir::TempDir() {
@@ -299,6 +316,33 @@ std::vector<std::string> ReplayMismatches(const std::vector<uint8_t>& stream,
         }
     }
     return mismatches;
+}
+
+std::string FirstMismatches(const std::vector<std::string>& mismatches) {
+    std::string text;
+    for (size_t i = 0; i < mismatches.size() && i < 10; ++i) text += mismatches[i] + "\n";
+    return text;
+}
+
+size_t BytesRead(const std::vector<ReadRecord>& reads) {
+    size_t total = 0;
+    for (const ReadRecord& r : reads) total += static_cast<size_t>(r.count);
+    return total;
+}
+
+StreamedRun Stream(std::vector<std::string> options, double seconds, double quietAt) {
+    TempDir dir;
+    const std::string log = dir.File("log");
+    options.insert(options.end(), {"--log", log, "--pause", std::to_string(quietAt) + ":1000"});
+    Glovesim sim(options);
+    StreamedRun run;
+    Port port(OpenTactilink(sim.Path().c_str()));
+    if (port == nullptr) return run;
+    run.before = PublishedNow();
+    run.reads = ReadEvery(port.get(), seconds);
+    run.exitStatus = sim.Stop();
+    run.log = ReadLog(log);
+    return run;
 }
 
 }  // namespace linktest

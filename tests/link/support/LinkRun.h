@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ namespace linktest {
 using Slots = std::array<uint32_t, 32>;
 
 int64_t MonotonicMicros();
+
+// A port opened with OpenTactilink, closed with platform::CloseSerialPort.
+struct PortCloser {
+    void operator()(void* port) const;
+};
+using Port = std::unique_ptr<void, PortCloser>;
+
+// Where the symbolic link at `path` points; empty when there is no link.
+std::string ReadLinkTarget(const std::string& path);
+bool PathExists(const std::string& path);
 
 class TempDir {
 public:
@@ -108,5 +119,22 @@ std::vector<uint8_t> StreamBytes(const std::vector<LogEntry>& terminal);
 std::vector<std::string> ReplayMismatches(const std::vector<uint8_t>& stream,
                                           const std::vector<ReadRecord>& reads,
                                           const Slots& publishedBefore);
+
+// The first few of a list of mismatches, one a line, for a failure message.
+std::string FirstMismatches(const std::vector<std::string>& mismatches);
+
+size_t BytesRead(const std::vector<ReadRecord>& reads);
+
+struct StreamedRun {
+    int exitStatus = -1;
+    std::vector<LogEntry> log;
+    std::vector<ReadRecord> reads;
+    Slots before{};
+};
+
+// Streams with the simulator's `options`, reads every 10 ms for `seconds` and
+// stops the simulator. The line goes quiet from `quietAt` seconds on, so that the
+// reader takes every byte that was sent.
+StreamedRun Stream(std::vector<std::string> options, double seconds, double quietAt);
 
 }  // namespace linktest
