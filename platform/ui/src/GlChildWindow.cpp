@@ -3,6 +3,7 @@
 #include <QExposeEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPlatformSurfaceEvent>
 #include <QWindow>
 
 #include "Dialog.h"
@@ -29,11 +30,17 @@ public:
     }
 
     ~GlSurface() override {
+        Release();
+        delete context_;
+    }
+
+    // The renderer frees its objects while the surface can still be made current.
+    void Release() {
         if (context_ && initialized_ && context_->makeCurrent(this)) {
             renderer_->ReleaseGl();
             context_->doneCurrent();
         }
-        delete context_;
+        initialized_ = false;
     }
 
     bool EnsureContext() {
@@ -88,6 +95,11 @@ protected:
         if (isExposed()) Render(true);
     }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            Release();
+        }
         if (e->type() == QEvent::UpdateRequest) {
             if (isExposed()) Render(true);
             return true;

@@ -1,0 +1,188 @@
+// Painting and the OpenGL child window on a real X display (xvfb): text drawn in the axis
+// font, repaints of invalidated parts, and GL frames read back from the child window.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <cstdlib>
+
+#include "UiTestSupport.h"
+
+using uitest::RunModal;
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    }
+};
+
+// Paints one text in the axis font and counts its paints.
+class PaintDlg : public ui::Dialog {
+public:
+    PaintDlg() : Dialog(Tpl()) { font.CreateFont(12, 400, false, "Times New Roman"); }
+    static ui::DialogTemplate Tpl() {
+        ui::DialogTemplate t;
+        t.caption = "Peinture";
+        t.cx = 100;
+        t.cy = 60;
+        return t;
+    }
+    ui::Font font;
+    int paints = 0;
+    ui::Rect lastUpdate;
+
+protected:
+    void OnPaint(ui::Painter& painter) override {
+        ++paints;
+        lastUpdate = painter.UpdateRect();
+        painter.SelectFont(font);
+        painter.TextOut(20, 20, "1116");
+    }
+};
+
+TEST_F(DisplayTest, PaintTextOutDrawsInTheChosenFontOnAnOpaqueCell) {
+    PaintDlg dlg;
+    EXPECT_EQ(QFontInfo(*dlg.font.qfont()).family(), "Liberation Serif");
+    EXPECT_LE(dlg.font.CellHeight(), 12);
+    EXPECT_GE(dlg.font.CellHeight(), 11);
+    RunModal(dlg, [&] {
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.paints > 0; }));
+        uitest::Pump(20);
+        const QImage image = dlg.clientWidget()->grab().toImage();
+        const QColor background = dlg.clientWidget()->palette().color(QPalette::Window);
+        const int cellWidth = QFontMetrics(*dlg.font.qfont()).horizontalAdvance("1116");
+        int dark = 0, white = 0;
+        for (int y = 20; y < 20 + dlg.font.CellHeight(); ++y) {
+            for (int x = 20; x < 20 + cellWidth; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.lightness() < 100) ++dark;
+                if (c == Qt::white) ++white;
+            }
+        }
+        EXPECT_GT(dark, 8);    // the glyphs
+        EXPECT_GT(white, 20);  // the cell behind them
+        EXPECT_EQ(image.pixelColor(19, 25), background);
+        EXPECT_EQ(image.pixelColor(22 + cellWidth, 25), background);
+        EXPECT_EQ(image.pixelColor(25, 19), background);
+
+        // InvalidateRect repaints only its strip.
+        uitest::Pump(20);
+        const int before = dlg.paints;
+        dlg.InvalidateRect({10, 30, 60, 40});
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.paints > before; }));
+        EXPECT_GE(dlg.lastUpdate.left, 10);
+        EXPECT_GE(dlg.lastUpdate.top, 30);
+        EXPECT_LE(dlg.lastUpdate.right, 60);
+        EXPECT_LE(dlg.lastUpdate.bottom, 40);
+        const int again = dlg.paints;
+        dlg.Invalidate();
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.paints > again; }));
+        EXPECT_EQ(dlg.lastUpdate, dlg.GetClientRect());
+    });
+}
+
+// Clears to a colour; counts the calls and checks that its context is current in each.
+class ClearRenderer : public ui::GlRenderer {
+public:
+    float r = 0.2f, g = 0.4f, b = 0.8f;
+    int inits = 0, paints = 0, releases = 0;
+    bool contextEveryTime = true;
+    void InitializeGl() override {
+        ++inits;
+        Check();
+    }
+    void PaintGl(int width, int height) override {
+        ++paints;
+        Check();
+        lastWidth = width;
+        lastHeight = height;
+        glViewport(0, 0, width, height);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // A white square in the lower left quarter shows which way up the frame comes back.
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        glVertex2f(-1, -1);
+        glVertex2f(0, -1);
+        glVertex2f(0, 0);
+        glVertex2f(-1, 0);
+        glEnd();
+    }
+    void ReleaseGl() override {
+        ++releases;
+        Check();
+    }
+    int lastWidth = 0, lastHeight = 0;
+
+private:
+    void Check() {
+        if (glGetString(GL_VERSION) == nullptr) contextEveryTime = false;
+    }
+};
+
+class GlDlg : public ui::Dialog {
+public:
+    explicit GlDlg(ClearRenderer* renderer) : Dialog(Tpl()), renderer_(renderer) {}
+    static ui::DialogTemplate Tpl() {
+        ui::DialogTemplate t;
+        t.caption = "Graphique";
+        t.cx = 320;
+        t.cy = 260;
+        return t;
+    }
+    ui::GlChildWindow chart;
+
+protected:
+    bool OnInitDialog() override {
+        Dialog::OnInitDialog();
+        chart.Create(*this, {170, 75, 450, 375}, renderer_);
+        return true;
+    }
+
+private:
+    ClearRenderer* renderer_;
+};
+
+TEST_F(DisplayTest, GlChildWindowDrawsAtItsRectangleAndKeepsItsContext) {
+    ClearRenderer renderer;
+    GlDlg dlg(&renderer);
+    RunModal(dlg, [&] {
+        ASSERT_TRUE(dlg.chart.IsCreated());
+        ASSERT_TRUE(dlg.chart.HasContext());
+        EXPECT_EQ(dlg.chart.GetRectInParent(), (ui::Rect{170, 75, 450, 375}));
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(dlg.chart.GrabFrame(rgba, w, h));
+        ASSERT_EQ(w, 280);
+        ASSERT_EQ(h, 300);
+        auto pixel = [&](int x, int y) { return &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4]; };
+        const uint8_t* top = pixel(10, 10);
+        EXPECT_NEAR(top[0], 51, 1);
+        EXPECT_NEAR(top[1], 102, 1);
+        EXPECT_NEAR(top[2], 204, 1);
+        const uint8_t* lowerLeft = pixel(10, h - 10);
+        EXPECT_EQ(lowerLeft[0], 255);
+        EXPECT_EQ(lowerLeft[2], 255);
+
+        renderer.r = 1.0f;
+        renderer.g = renderer.b = 0.0f;
+        const int before = dlg.chart.PaintCount();
+        for (int i = 0; i < 5; ++i) dlg.chart.Invalidate();  // merged into few repaints
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > before; }));
+        ASSERT_TRUE(dlg.chart.GrabFrame(rgba, w, h));
+        EXPECT_EQ(pixel(200, 10)[0], 255);
+        EXPECT_EQ(pixel(200, 10)[2], 0);
+        EXPECT_EQ(renderer.inits, 1);  // one context for the window's life
+        EXPECT_EQ(renderer.lastWidth, 280);
+    });
+    EXPECT_FALSE(dlg.chart.IsCreated());
+    EXPECT_EQ(renderer.releases, 1);
+    EXPECT_TRUE(renderer.contextEveryTime);
+}
+
+}  // namespace
