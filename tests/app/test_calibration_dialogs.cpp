@@ -189,7 +189,12 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         EXPECT_EQ(dlg.clientWidget()->size(), QSize(client.Width(), client.Height()));
         std::vector<QString> expectedChain;
         for (const Placed& p : placed) {
-            const ui::Rect r = dlg.MapDialogRect({p.x, p.y, p.x + p.cx, p.y + p.cy});
+            // Position and size are converted one by one, as the dialog manager does.
+            const ui::DialogBaseUnits b = dlg.BaseUnits();
+            const int left = ui::HorizontalUnitsToPixels(p.x, b);
+            const int top = ui::VerticalUnitsToPixels(p.y, b);
+            const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                             top + ui::VerticalUnitsToPixels(p.cy, b)};
             EXPECT_EQ(dlg.GetDlgItem(p.id).GetRectInParent(), r) << p.id;
             expectedChain.push_back(QStringLiteral("ctl_%1").arg(p.id));
         }
@@ -405,6 +410,33 @@ TEST_F(RangeFindingRun, TheBarRunsToNinetyNineThenTheGridShowsTheUnsampledJoints
         EXPECT_EQ(gridRows[2][3], "4294966272");
         window.KillTimer(kAcquisitionTimer);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The step runs inside the acquisition tick, between the channel texts and the count.
+TEST(RangeFindingTick, StepSeesTheTickCountBeforeItsIncrement) {
+    struct Case {
+        uint8_t rangeFinding;
+        int32_t started;
+        int32_t tickCount;
+        int32_t stepsAfter;
+    } cases[] = {
+        {1, 1, 1, 1}, {1, 1, 8, 1}, {1, 1, 0, 0}, {1, 1, 2, 0}, {1, 0, 1, 0}, {0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        CChirolabDlg window;
+        window.m_rangeFinding = c.rangeFinding;
+        window.m_rangeDlg.m_started = c.started;
+        window.m_tickCount = c.tickCount;
+        window.m_rangeStep = 0;
+        window.AcquisitionTick();
+        EXPECT_EQ(window.m_rangeStep, c.stepsAfter)
+            << int(c.rangeFinding) << c.started << c.tickCount;
+        EXPECT_EQ(window.m_tickCount, c.tickCount + 1);
+    }
 }
 
 }  // namespace
