@@ -1,0 +1,275 @@
+// "&Ouvrir une Calibration" and "&Enregistrer Calibration" on the real main window,
+// through the framework's file dialogs (offscreen Qt).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "../files/FileTestSupport.h"
+#include "CalibrationFile.h"
+#include "ChirolabDlg.h"
+#include "Files.h"
+#include "Message.h"
+#include "NumberText.h"
+#include "Resources.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+void RecordMessage(const std::string& text, const std::string& caption) {
+    g_messages.push_back(caption + ": " + text);
+}
+
+class CalibrationFileCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_messages.clear();
+        platform::SetMessageBoxHandler(&RecordMessage);
+    }
+    void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+
+    filetest::TempDir dir;
+};
+
+void FillTable(JointCalibration (&table)[kJointCount]) {
+    for (int i = 0; i < kJointCount; ++i) {
+        JointCalibration& r = table[i];
+        r.name = JointNames[i];
+        r.an = static_cast<int8_t>(i == 3 ? -1 : i + 3);
+        r.min = i == 5 ? 1024u : 100u + i;
+        r.max = i == 5 ? 0u : 900u + i;
+        r.dynamic = static_cast<int32_t>(r.max - r.min);
+        r.angleMax = i == 14 ? -30 : 90 - i;
+    }
+}
+
+QFileDialog* VisibleFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+// Types name into the visible file dialog and presses its accept button; with
+// confirmOverwrite, answers yes to the question that follows for an existing file.
+// Returns, through seen, what the dialog offered.
+struct DialogSeen {
+    std::string title;
+    std::string filter;
+    std::string suffix;
+    bool existingOnly = false;
+    bool stillOpenAfterAccept = false;
+    std::vector<std::string> boxes;  // texts of the questions and warnings it showed
+};
+
+void ChooseInFileDialog(const std::string& name, bool cancel, DialogSeen* seen,
+                        bool confirmOverwrite = false) {
+    uitest::WaitFor([] { return VisibleFileDialog() != nullptr; });
+    QFileDialog* dialog = VisibleFileDialog();
+    if (!dialog) return;
+    if (seen) {
+        seen->title = dialog->windowTitle().toStdString();
+        seen->filter = dialog->nameFilters().join("|").toStdString();
+        seen->suffix = dialog->defaultSuffix().toStdString();
+        seen->existingOnly = dialog->fileMode() == QFileDialog::ExistingFile;
+    }
+    if (cancel) {
+        dialog->reject();
+        return;
+    }
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (edit) edit->setText(QString::fromStdString(name));
+    // The file dialog may ask a question (overwrite?) or refuse the name (no such file):
+    // answer yes to the first when asked to, acknowledge the second.
+    auto* answerer = new QTimer(dialog);
+    QObject::connect(answerer, &QTimer::timeout, [confirmOverwrite, seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            if (seen) seen->boxes.push_back(box->text().toStdString());
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (confirmOverwrite && yes) {
+                yes->click();
+            } else if (ok) {
+                ok->click();
+            } else {
+                box->reject();
+            }
+        }
+    });
+    answerer->start(20);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    uitest::Pump(300);
+    answerer->stop();
+    if (VisibleFileDialog() == dialog) {
+        if (seen) seen->stillOpenAfterAccept = true;
+        dialog->reject();
+    }
+}
+
+// Runs command on a main window whose table is table, with the file dialog answered by
+// answer; the table afterwards is copied back.
+void RunCommand(int command, JointCalibration (&table)[kJointCount],
+                const std::function<void()>& answer) {
+    CChirolabDlg window;
+    uitest::RunModal(window, [&] {
+        for (int i = 0; i < kJointCount; ++i) window.m_calibration[i] = table[i];
+        QTimer::singleShot(0, answer);
+        window.SendCommand(command);
+        for (int i = 0; i < kJointCount; ++i) table[i] = window.m_calibration[i];
+    });
+}
+
+bool SameTable(const JointCalibration (&a)[kJointCount], const JointCalibration (&b)[kJointCount]) {
+    for (int i = 0; i < kJointCount; ++i) {
+        if (a[i].name != b[i].name || a[i].an != b[i].an || a[i].min != b[i].min ||
+            a[i].max != b[i].max || a[i].dynamic != b[i].dynamic ||
+            a[i].angleMax != b[i].angleMax) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(CalibrationFileCommands, SaveThenOpenThroughTheDialogs) {
+    JointCalibration table[kJointCount];
+    FillTable(table);
+    DialogSeen save;
+    // A name typed without extension gets ".cal".
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "atelier", false, &save); });
+    EXPECT_EQ(save.title, "Enregistrer sous");
+    EXPECT_EQ(save.filter, "CAL Calibration File (*.cal)");
+    EXPECT_EQ(save.suffix, "cal");
+    EXPECT_FALSE(save.existingOnly);
+    EXPECT_TRUE(save.boxes.empty());  // a new file needs no question
+    EXPECT_EQ(filetest::ReadBytes(dir / "atelier.cal"),
+              filetest::ReadBytes(std::string(CHIROLAB_SOURCE_DIR) +
+                                  "/tests/files/golden/calibration_new.cal"));
+
+    JointCalibration opened[kJointCount];
+    DialogSeen open;
+    RunCommand(ID_FILE_OPEN_CALIBRATION, opened,
+               [&] { ChooseInFileDialog(dir / "atelier.cal", false, &open); });
+    EXPECT_EQ(open.title, "Ouvrir");
+    EXPECT_EQ(open.filter, "CAL Calibration File (*.cal)");
+    EXPECT_TRUE(open.existingOnly);
+    EXPECT_TRUE(SameTable(opened, table));
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(CalibrationFileCommands, SavingOverAnExistingFileAsksAndMerges) {
+    filetest::WriteBytes(dir / "c.cal", "[Autre]\r\nk=v\r\n");
+    JointCalibration table[kJointCount];
+    FillTable(table);
+    DialogSeen save;
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "c.cal", false, &save, true); });
+    EXPECT_EQ(save.boxes.size(), 1u);  // asked before replacing
+    const std::string written = filetest::ReadBytes(dir / "c.cal");
+    EXPECT_EQ(written.rfind("[Autre]\r\nk=v\r\n[Articulation 0]\r\nMame=Auriculaire1\r\n", 0), 0u);
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(CalibrationFileCommands, CancelledDialogsChangeNothing) {
+    JointCalibration table[kJointCount], before[kJointCount];
+    FillTable(table);
+    FillTable(before);
+    filetest::WriteBytes(dir / "c.cal", "[Articulation 0]\r\nMame=autre\r\n");
+    RunCommand(ID_FILE_OPEN_CALIBRATION, table, [&] { ChooseInFileDialog("", true, nullptr); });
+    EXPECT_TRUE(SameTable(table, before));
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table, [&] { ChooseInFileDialog("", true, nullptr); });
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"c.cal"});
+    EXPECT_EQ(filetest::ReadBytes(dir / "c.cal"), "[Articulation 0]\r\nMame=autre\r\n");
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(CalibrationFileCommands, AMistypedNameToOpenIsRefusedByTheDialog) {
+    JointCalibration table[kJointCount], before[kJointCount];
+    FillTable(table);
+    FillTable(before);
+    DialogSeen open;
+    RunCommand(ID_FILE_OPEN_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "nexiste_pas.cal", false, &open); });
+    EXPECT_TRUE(open.stillOpenAfterAccept);
+    EXPECT_EQ(open.boxes.size(), 1u);  // the dialog's own "file not found" warning
+    EXPECT_FALSE(platform::FileExists(dir / "nexiste_pas.cal"));
+    EXPECT_TRUE(SameTable(table, before));
+}
+
+TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
+    const std::string previous = "[Articulation 0]\r\nMame=lecture seule\r\n";
+    filetest::WriteBytes(dir / "ro.cal", previous);
+    ::chmod((dir / "ro.cal").c_str(), 0444);
+    JointCalibration table[kJointCount], before[kJointCount];
+    FillTable(table);
+    FillTable(before);
+
+    RunCommand(ID_FILE_OPEN_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr); });
+    EXPECT_TRUE(SameTable(table, before));
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr, true); });
+    EXPECT_EQ(filetest::ReadBytes(dir / "ro.cal"), previous);
+    EXPECT_EQ(g_messages,
+              (std::vector<std::string>{
+                  std::string(platform::kDefaultCaption) + ": Le fichier de calibration « " +
+                      (dir / "ro.cal") +
+                      " » ne peut pas être ouvert : accès refusé.\nLa calibration en cours n'a "
+                      "pas été modifiée.",
+                  std::string(platform::kDefaultCaption) + ": Le fichier de calibration « " +
+                      (dir / "ro.cal") +
+                      " » ne peut pas être ouvert : accès refusé.\nLa calibration n'a pas été "
+                      "enregistrée.",
+              }));
+}
+
+TEST_F(CalibrationFileCommands, TheConfigurationShowsAnOpenedCalibration) {
+    JointCalibration table[kJointCount];
+    FillTable(table);
+    ASSERT_TRUE(SaveCalibration(dir / "atelier.cal", table).ok);
+
+    CChirolabDlg window;
+    std::vector<std::string> channels, angles;
+    std::string pivotChannel, pivotAngle;
+    uitest::RunModal(window, [&] {
+        QTimer::singleShot(0, [&] { ChooseInFileDialog(dir / "atelier.cal", false, nullptr); });
+        window.SendCommand(ID_FILE_OPEN_CALIBRATION);
+        uitest::WhenModal(QString::fromUtf8("Configuration des Entrées"), [&](QWidget* dialog) {
+            auto text = [dialog](int id) {
+                auto* edit = dialog->findChild<QLineEdit*>(QString("ctl_%1").arg(id));
+                return edit ? edit->text().toStdString() : std::string("(absent)");
+            };
+            for (int k = 0; k < 14; ++k) {
+                channels.push_back(text(1004 + k));
+                angles.push_back(text(1018 + k));
+            }
+            pivotChannel = text(1059);
+            pivotAngle = text(1034);
+            if (!uitest::ClickButton(dialog, "Annuler")) uitest::ClickButton(dialog, "Cancel");
+        });
+        window.SendCommand(ID_GLOVE_CONFIG);
+    });
+    std::vector<std::string> expectedChannels, expectedAngles;
+    for (int k = 0; k < 14; ++k) {
+        expectedChannels.push_back(FormatUnsigned(table[k].an));
+        expectedAngles.push_back(FormatUnsigned(table[k].angleMax));
+    }
+    EXPECT_EQ(channels, expectedChannels);
+    EXPECT_EQ(angles, expectedAngles);
+    EXPECT_EQ(channels[3], "4294967295");  // a channel of -1
+    EXPECT_EQ(pivotChannel, "17");
+    EXPECT_EQ(pivotAngle, "4294967266");  // -30
+}
