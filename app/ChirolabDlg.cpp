@@ -23,6 +23,11 @@ void CChirolabDlg::BuildCommandMap() {
     MapCommand(ID_HELP_ABOUT, &CChirolabDlg::OnAbout);
     MapCommand(ID_FILE_OPEN_CALIBRATION, &CChirolabDlg::OnOpenCalibration);
     MapCommand(ID_FILE_SAVE_CALIBRATION, &CChirolabDlg::OnSaveCalibration);
+    MapCommand(IDC_GO, &CChirolabDlg::OnGo);
+    MapSelChange(IDC_CHANNEL_LIST, &CChirolabDlg::OnSelchangeChannel);
+    MapHScroll([this](int id) { OnHScroll(id); });
+    MapCommand(ID_SAVE_LOG, &CChirolabDlg::OnSaveLog);
+    MapCommand(ID_DISPLAY_OPTIONS, &CChirolabDlg::OnOptions);
 }
 
 void AddAboutToSystemMenu(ui::Dialog& dialog, const std::string& text) {
@@ -38,6 +43,8 @@ bool CChirolabDlg::OnInitDialog() {
 
     m_hIcon = ui::FindDataFile("chirolab.png");
     if (!m_hIcon.empty()) SetIcon(m_hIcon);
+
+    m_chart.Create(*this, ui::Rect{170, 75, 450, 375}, 0);
 
     m_font.CreateFont(12, 400, false, "Times New Roman");
 

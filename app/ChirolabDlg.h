@@ -5,8 +5,10 @@
 #include <string>
 
 #include "CalibrationGridDlg.h"
+#include "ChartWnd.h"
 #include "JointCalibration.h"
 #include "RangeFindingDlg.h"
+#include "Recorder.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -36,7 +38,9 @@ public:
     uint8_t m_rangeFinding = 0;
     uint8_t m_hand3D = 0;
     uint8_t m_pivotEnabled = 0;
+    SampleBuffer m_samples = {};  // sample k at index k - 1; part of the window
     int8_t m_selectedSlot = 2;
+    CChartWnd m_chart;
     uint8_t m_modeRaw = 1;
     uint8_t m_modeSpread = 0;
     uint8_t m_modeCalibrated = 0;
@@ -60,6 +64,12 @@ public:
     // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
     void OnOpenCalibration();
     void OnSaveCalibration();
+    // Recorder (ChirolabDlgRecorder.cpp) and display options (ChirolabDlgOptions.cpp).
+    void OnGo();
+    void OnHScroll(int id);
+    void OnSelchangeChannel();
+    void OnSaveLog();
+    void OnOptions();
 
     // The two timer ticks (ChirolabDlgAcquisition.cpp).
     void AcquisitionTick();
@@ -78,6 +88,7 @@ private:
     void ReadGlove();
     void RefreshChannelTexts();
     void RangeFindingStep();
+    void RecorderStep();
 };
 
 // Appends the separator and the About entry to a window's system menu, unless the text of

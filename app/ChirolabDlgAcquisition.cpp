@@ -38,7 +38,9 @@ void CChirolabDlg::AcquisitionTick() {
     // Range finding sees the tick count before this tick's increment.
     if (m_rangeFinding == 1) RangeFindingStep();
     ++m_tickCount;
-    // The recorder, the chart repaint and the joint angles follow the count.
+    RecorderStep();
+    m_chart.Invalidate();
+    // The joint angles follow the chart.
     UpdateData(false);
 }
 

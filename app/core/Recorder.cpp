@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ChannelMap.h"
+#include "Files.h"
 
 void StartRecording(uint8_t& recording, int32_t& sampleCount) {
     sampleCount = 0;
@@ -40,4 +41,15 @@ std::string FormatLog(const SampleBuffer& samples, int32_t sampleCount) {
         log.append(line, static_cast<size_t>(n));
     }
     return log;
+}
+
+std::string SaveLog(const std::string& path, const SampleBuffer& samples, int32_t sampleCount) {
+    const bool existed = platform::FileExists(path);
+    const platform::FileStatus status =
+        platform::ReplaceFile(path, FormatLog(samples, sampleCount));
+    if (status.ok()) return {};
+    return "Le journal n'a pas pu être enregistré dans « " + path +
+           " » : " + platform::DescribeFileError(status.error) +
+           (existed ? ".\nLe fichier précédent n'a pas été modifié."
+                    : ".\nAucun fichier n'a été créé.");
 }

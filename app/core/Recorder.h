@@ -40,3 +40,8 @@ void StopOnSliderMove(uint8_t& recording);
 // The log: for every recorded sample i = 1..count, the line "i;value" ended by CR LF.
 // A count outside 0..kSampleCapacity is cut to that range.
 std::string FormatLog(const SampleBuffer& samples, int32_t sampleCount);
+
+// Writes the log to path through a temporary file of the same folder renamed over it, so
+// a failure leaves a previous file whole. An empty recording still makes an empty file.
+// Returns an empty text on success, else the French message for the operator.
+std::string SaveLog(const std::string& path, const SampleBuffer& samples, int32_t sampleCount);

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ChannelMap.h"
+#include "Files.h"
 #include "Recorder.h"
 
 namespace {
@@ -224,6 +231,97 @@ TEST(RecorderLog, CountOutsideTheBufferIsCut) {
     const std::string full = FormatLog(*samples, kSampleCapacity + 10);
     EXPECT_EQ(full, FormatLog(*samples, kSampleCapacity));
     EXPECT_EQ(full.compare(full.size() - 10, 10, "100000;1\r\n"), 0);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char pattern[] = "/tmp/chirolab-log-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        chmod(path.c_str(), 0700);
+        std::filesystem::remove_all(path);
+    }
+};
+
+TEST(RecorderSaveLog, WritesTheExactBytesAndReplacesAnOldFile) {
+    TempFolder dir;
+    std::unique_ptr<BufferHolder> holder;
+    SampleBuffer& samples = NewBuffer(holder);
+    samples[0] = 523;
+    samples[1] = 530;
+    samples[2] = 541;
+    const std::string path = dir.path + "/log.csv";
+    { std::ofstream(path) << "an older and much longer content that must go away\n"; }
+    EXPECT_EQ(SaveLog(path, samples, 3), "");
+    EXPECT_EQ(ReadFile(path), "1;523\r\n2;530\r\n3;541\r\n");
+    // No temporary file is left beside it.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        entries += !e.path().empty();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(RecorderSaveLog, AnEmptyRecordingStillCreatesTheFile) {
+    TempFolder dir;
+    std::unique_ptr<BufferHolder> holder;
+    const std::string path = dir.path + "/empty.csv";
+    EXPECT_EQ(SaveLog(path, NewBuffer(holder), 0), "");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST(RecorderSaveLog, AFileThatCannotBeCreatedIsReportedInFrench) {
+    TempFolder dir;
+    std::unique_ptr<BufferHolder> holder;
+    SampleBuffer& samples = NewBuffer(holder);
+    samples[0] = 1;
+    const std::string missing = dir.path + "/no/such/folder/log.csv";
+    const std::string message = SaveLog(missing, samples, 1);
+    EXPECT_NE(message.find("Le journal n'a pas pu être enregistré dans « " + missing + " »"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Aucun fichier n'a été créé."), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(RecorderSaveLog, APreviousFileHeldByAnotherCommandStaysWhole) {
+    TempFolder dir;
+    std::unique_ptr<BufferHolder> holder;
+    SampleBuffer& samples = NewBuffer(holder);
+    samples[0] = 7;
+    const std::string path = dir.path + "/held.csv";
+    { std::ofstream(path) << "1;100\r\n"; }
+    platform::ExclusiveFile held;
+    ASSERT_TRUE(held.Open(path, platform::OpenMode::kExisting).ok());
+    const std::string message = SaveLog(path, samples, 1);
+    held.Close();
+    EXPECT_NE(message.find("Le journal n'a pas pu être enregistré"), std::string::npos) << message;
+    EXPECT_NE(message.find("Le fichier précédent n'a pas été modifié."), std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFile(path), "1;100\r\n");
+}
+
+TEST(RecorderSaveLog, APreviousFileStaysWholeWhenTheFolderRefusesWriting) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempFolder dir;
+    std::unique_ptr<BufferHolder> holder;
+    SampleBuffer& samples = NewBuffer(holder);
+    samples[0] = 7;
+    const std::string path = dir.path + "/kept.csv";
+    { std::ofstream(path) << "1;100\r\n2;200\r\n"; }
+    ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
+    const std::string message = SaveLog(path, samples, 1);
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_NE(message.find("Le fichier précédent n'a pas été modifié."), std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFile(path), "1;100\r\n2;200\r\n");
 }
 
 }  // namespace

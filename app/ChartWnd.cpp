@@ -1,0 +1,30 @@
+#include "ChartWnd.h"
+
+#include "ChirolabDlg.h"
+#include "Message.h"
+
+bool CChartWnd::Create(CChirolabDlg& parent, const ui::Rect& pixels, int id) {
+    m_parent = &parent;
+    if (!m_window.Create(parent, pixels, this, id)) return false;
+    // The pixel format of the original platform is the context's format here: no
+    // context for this window means no usable pixel format.
+    if (!m_window.HasContext()) platform::ShowMessage("ChoosePixelFormat Failed");
+    return true;
+}
+
+void CChartWnd::Invalidate() {
+    m_window.Invalidate();
+}
+
+void CChartWnd::PaintGl(int width, int height) {
+    if (!m_parent) {
+        m_renderer.Paint(width, height, nullptr);
+        return;
+    }
+    ChartSource source;
+    source.sliderPosition = m_parent->m_slider.GetPos();
+    source.amplitude = m_parent->m_amplitude;
+    source.sampleCount = m_parent->m_sampleCount;
+    source.samples = m_parent->m_samples;
+    m_renderer.Paint(width, height, &source);
+}
