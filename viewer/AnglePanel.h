@@ -1,0 +1,13 @@
+// The angle panel: the sub-window that lists the joint values beside the hand.
+#pragma once
+
+// Formatting buffer of every panel line.
+extern char panelText[100];
+
+void ReshapePanel(int width, int height);
+// Everything DisplayPanel draws, into the back buffer of the panel, without the swap.
+void DrawPanelFrame();
+// Display callback of the panel.
+void DisplayPanel();
+void DrawSmallText(const char* text);
+void DrawTitleText(const char* text);

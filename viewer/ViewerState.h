@@ -1,0 +1,44 @@
+// The one viewer of the process: its model, camera, windows and the lock that keeps
+// the main program's thread (SetAxe) and the viewer's thread (keys, drawing) apart.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "HandModel.h"
+#include "RenderOptions.h"
+#include "ViewCamera.h"
+
+inline constexpr int kTextureTableSize = 100;
+inline constexpr int kHandObjectCount = 20;
+
+struct ViewerState {
+    // Guards model rotations, objectCount and camera between SetAxe and the viewer thread.
+    std::mutex lock;
+    HandModel model;
+    ViewCamera camera;
+    RenderOptions options;  // viewer thread only
+    GLuint textureTable[kTextureTableSize] = {};
+    int mainWindow = 0;
+    int panelWindow = 0;
+    // Set by SetAxe when a value changed; the frame timer turns it into one redraw.
+    std::atomic<bool> dirty{false};
+    std::atomic<bool> raiseRequested{false};
+    std::atomic<long> mainFrames{0};
+    std::atomic<long> panelFrames{0};
+};
+
+// Never destroyed: the viewer thread may still draw while the process ends.
+ViewerState& Viewer();
+
+// The joint values one frame draws, copied under the lock at the start of the frame so
+// that SetAxe, which may run meanwhile, never shows half in a picture.
+struct HandPose {
+    int objectCount = 0;
+    float rotation[kHandObjectCount][3] = {};
+    ViewCamera camera;
+};
+
+HandPose TakePose();
