@@ -7,6 +7,8 @@ bool CChirolabApp::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
+    // The viewer's thread never returns: with it running, the program ends here.
+    if (ViewerStarted()) EndProcessWithViewer();
     // No message loop of the application's own: the program ends here.
     return false;
 }

@@ -20,6 +20,7 @@ void CChirolabDlg::BuildCommandMap() {
     MapCommand(ID_GLOVE_CONNECT, &CChirolabDlg::OnConnect);
     MapCommand(ID_GLOVE_CALIBRATE, &CChirolabDlg::OnCalibrate);
     MapCommand(ID_GLOVE_CONFIG, &CChirolabDlg::OnConfig);
+    MapCommand(ID_GLOVE_HAND3D, &CChirolabDlg::OnMain3D);
     MapCommand(ID_HELP_ABOUT, &CChirolabDlg::OnAbout);
     MapCommand(ID_FILE_OPEN_CALIBRATION, &CChirolabDlg::OnOpenCalibration);
     MapCommand(ID_FILE_SAVE_CALIBRATION, &CChirolabDlg::OnSaveCalibration);
@@ -68,6 +69,7 @@ bool CChirolabDlg::OnInitDialog() {
     m_scroll = 0;
     m_pivotEnabled = 0;
     m_rangeFinding = 0;
+    for (float& angle : m_angles) angle = 0.0f;
 
     // The slider takes the place of the black frame of the template.
     const ui::Rect frame = ScreenToClient(GetDlgItem(IDC_SLIDER_FRAME).GetWindowRect());

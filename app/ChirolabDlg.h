@@ -52,6 +52,7 @@ public:
     JointCalibration m_calibration[kJointCount];
     CRangeFindingDlg m_rangeDlg;
     int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
+    float m_angles[kJointCount] = {};  // joint angles handed to SetAxe, degrees
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
@@ -64,6 +65,10 @@ public:
     // Calibration file commands (ChirolabDlgCalibrationFile.cpp).
     void OnOpenCalibration();
     void OnSaveCalibration();
+    // The 3D view (ChirolabDlg3D.cpp).
+    void OnMain3D();
+    // Joint angles from this tick's samples, handed to the viewer.
+    void ComputeAngles();
     // Recorder (ChirolabDlgRecorder.cpp) and display options (ChirolabDlgOptions.cpp).
     void OnGo();
     void OnHScroll(int id);
@@ -90,6 +95,12 @@ private:
     void RangeFindingStep();
     void RecorderStep();
 };
+
+// True once "&Main 3D" has started the viewer's thread.
+bool ViewerStarted();
+// Ends the process at once with status 0, stdio flushed, no static destructors: the way
+// out while the viewer's thread runs.
+[[noreturn]] void EndProcessWithViewer();
 
 // Appends the separator and the About entry to a window's system menu, unless the text of
 // the entry is empty.

@@ -40,7 +40,7 @@ void CChirolabDlg::AcquisitionTick() {
     ++m_tickCount;
     RecorderStep();
     m_chart.Invalidate();
-    // The joint angles follow the chart.
+    if (m_hand3D == 1) ComputeAngles();
     UpdateData(false);
 }
 

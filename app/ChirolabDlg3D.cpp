@@ -1,0 +1,47 @@
+// "&Main 3D" and the joint-angle step of the acquisition tick. The viewer runs its own
+// event loop on a thread of its own, so that the main window, its dialogs and the 10 ms
+// tick go on meanwhile; the tick hands it the angles through SetAxe.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "ChirolabDlg.h"
+#include "JointAngles.h"
+#include "LiveTrace.h"
+#include "Manovis.h"
+#include "Tactilink.h"
+
+namespace {
+
+std::atomic<bool> g_viewerStarted{false};
+
+}  // namespace
+
+bool ViewerStarted() {
+    return g_viewerStarted.load();
+}
+
+void EndProcessWithViewer() {
+    // The viewer's thread draws from objects that static destructors would tear down:
+    // the process leaves without them, its output written out first.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void CChirolabDlg::OnMain3D() {
+    m_hand3D = 1;
+    g_viewerStarted.store(true);
+    // Every call goes through a thread of its own: the first Hand runs the viewer there
+    // and never returns; a later one only brings the viewer forward and returns at once.
+    // Whichever call reaches Hand first becomes the viewer, so no call can ever take
+    // the GUI thread into the viewer's loop.
+    std::thread([] { Hand(); }).detach();
+}
+
+void CChirolabDlg::ComputeAngles() {
+    ::ComputeAngles(m_calibration, AN_ext, m_pivotEnabled, m_angles);
+    // On every tick, changed or not; the viewer copies the angles during the call.
+    SetAxe(m_angles);
+    live_trace::AnglesHandedOver(m_calibration, AN_ext);
+}

@@ -1,0 +1,57 @@
+#include "LiveTrace.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace live_trace {
+namespace {
+
+// Opened once; written only by the GUI thread. The large buffer keeps the tick free of
+// system calls; the program's end flushes every stdio stream before it leaves.
+std::FILE* OpenFromEnvironment() {
+    const char* path = std::getenv("CHIROLAB_TRACE");
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "Chirolab : trace impossible à créer : %s\n", path);
+        return nullptr;
+    }
+    static char buffer[1 << 20];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    std::fputs("# axe <us CLOCK_MONOTONIC> <wire channel>:<value>...\n", file);
+    return file;
+}
+
+std::FILE* TraceFile() {
+    static std::FILE* const file = OpenFromEnvironment();
+    return file;
+}
+
+long long MonotonicMicroseconds() {
+    // steady_clock is CLOCK_MONOTONIC on Linux, the clock of glovesim's log.
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool Enabled() {
+    return TraceFile() != nullptr;
+}
+
+void AnglesHandedOver(const JointCalibration (&table)[kJointCount],
+                      const uint32_t (&anExt)[kSlotCount]) {
+    std::FILE* const file = TraceFile();
+    if (file == nullptr) return;
+    std::fprintf(file, "axe %lld", MonotonicMicroseconds());
+    for (const JointCalibration& record : table) {
+        const uint32_t sample = FreshSample(record, anExt);
+        if (sample != 0)
+            std::fprintf(file, " %d:%u", SlotOfChannelNumber(record.an) + 1, sample);
+    }
+    std::fputc('\n', file);
+}
+
+}  // namespace live_trace
