@@ -79,6 +79,10 @@ def press(acc):
     action.doAction(0)
 
 
+def set_text(acc, text):
+    acc.queryEditableText().setTextContents(text)
+
+
 def text_of(acc):
     return acc.queryText().getText(0, -1)
 
@@ -166,8 +170,13 @@ class Program:
         env = dict(os.environ, TACTILINK_COM1=device, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.pop("QT_QPA_PLATFORM", None)
+        own = tempfile.mkdtemp(prefix="chirolab-run-")
+        # A private runtime folder, as a desktop session gives one (Qt warns without it).
+        runtime = os.path.join(own, "runtime")
+        os.mkdir(runtime, 0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
         env.update(extra_env or {})
-        self.stderr_path = os.path.join(tempfile.mkdtemp(prefix="chirolab-err-"), "stderr")
+        self.stderr_path = os.path.join(own, "stderr")
         self.stderr = open(self.stderr_path, "w+", encoding="utf-8")
         self.process = subprocess.Popen([executable], env=env, cwd=cwd, preexec_fn=preexec,
                                         stderr=self.stderr)
