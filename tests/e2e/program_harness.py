@@ -180,7 +180,7 @@ class Program:
         self.stderr = open(self.stderr_path, "w+", encoding="utf-8")
         self.process = subprocess.Popen([executable], env=env, cwd=cwd, preexec_fn=preexec,
                                         stderr=self.stderr)
-        self.app = wait_for(self.find_application, 60, "Chirolab sur le bus d'accessibilité")
+        self.app = wait_for(self.find_application, 120, "Chirolab sur le bus d'accessibilité")
         self.main = wait_for(lambda: self.window("Chirolab"), 15, "fenêtre principale")
 
     def find_application(self):

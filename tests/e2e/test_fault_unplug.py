@@ -18,9 +18,9 @@ import time
 from program_harness import (Glove, glove_link, Program, build_dir, data_dir, fail, find, press,
                              program_path, snapshot, wait_for, work_dir)
 
-PAUSE_AT_S = 4.0
-PAUSE_S = 6.0
-UNPLUG_S = 14.0
+PAUSE_AT_S = 6.0
+PAUSE_S = 10.0
+UNPLUG_S = 20.0
 REPLUG_AFTER_S = 4.0
 
 

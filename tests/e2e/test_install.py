@@ -11,6 +11,7 @@ removes with) is kept as it was.
 
 Usage: test_install.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
+import fcntl
 import os
 import shutil
 import subprocess
@@ -35,6 +36,14 @@ EXPECTED = [
 
 
 def install(build, prefix):
+    """cmake --install into prefix; returns the files it listed. Runs one at a time per
+    build folder (the install tests go in parallel and share the manifest)."""
+    with open(os.path.join(build, ".install-test.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return install_locked(build, prefix)
+
+
+def install_locked(build, prefix):
     manifest = os.path.join(build, "install_manifest.txt")
     saved = None
     if os.path.exists(manifest):
