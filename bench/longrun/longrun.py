@@ -187,13 +187,14 @@ def main():
         with open(launcher, "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\nexec %s '%s'\n" % (" ".join(prefix), executable))
         os.chmod(launcher, 0o755)
-    program = Program(launcher, glove_link(work), data, extra_env={"CHIROLAB_TRACE": trace})
     glove_options = ["--linger", 30]
     if args.hostile:
         glove_options += ["--seed", 5, "--noise", 0.5, "--bad-check", 0.2, "--high", 0.2]
     glove = None
+    program = None
     status = None
     try:
+        program = Program(launcher, glove_link(work), data, extra_env={"CHIROLAB_TRACE": trace})
         glove = Glove(build, work, *glove_options) if not prefix else TasksetGlove(
             build, work, prefix, glove_options)
         pid = program.process.pid
@@ -297,7 +298,8 @@ def main():
             fail("; ".join(problems))
         print("fin normale, statut 0, rien sur la sortie d'erreur")
     finally:
-        program.stop()
+        if program is not None:
+            program.stop()
         if glove is not None:
             glove.stop()
         if not args.keep:
