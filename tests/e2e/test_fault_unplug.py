@@ -16,7 +16,7 @@ import os
 import time
 
 from program_harness import (Glove, glove_link, Program, build_dir, data_dir, fail, find, press,
-                             program_path, snapshot, wait_for, work_dir)
+                             program_path, snapshot, wait_for, wire_of_channel, work_dir)
 
 PAUSE_AT_S = 6.0
 PAUSE_S = 10.0
@@ -53,6 +53,25 @@ def check_silence(program, boxes, since, what, until=None):
     return after
 
 
+def check_last_values(glove, shown, since, what, recent):
+    """Each box must show one of the `recent` last good values glovesim sent on its wire
+    channel before the silence (1: exactly the last; more when the bytes still queued in
+    a pseudo-terminal that disappears are lost)."""
+    last = {}
+    for t, wire, value, good in glove.frames():
+        if t < since and good and 0 < value < 1023:
+            last.setdefault(wire, []).insert(0, str(value))
+    wrong = []
+    for channel in range(1, 25):
+        sent = last.get(wire_of_channel(channel), [])[:recent]
+        if shown[channel - 1] not in sent:
+            wrong.append("canal %d : %s, derniers envoyés %s" % (channel, shown[channel - 1],
+                                                                 ",".join(sent)))
+    if wrong:
+        fail("%s : les cases ne gardent pas les dernières valeurs : %s" % (what,
+                                                                           "; ".join(wrong)))
+
+
 def main():
     build = build_dir()
     work = work_dir()
@@ -69,6 +88,7 @@ def main():
 
         paused = wait_for(lambda: glove.events("pause"), PAUSE_AT_S + 10, "pause")[0]
         kept = check_silence(program, boxes, paused, "pause", paused + PAUSE_S)
+        check_last_values(glove, kept, paused, "pause", 1)
         wait_for(lambda: glove.events("resume"), PAUSE_S + 5, "reprise")
         wait_for(lambda: snapshot(boxes) != kept, 5, "valeurs après la pause")
         wait_for(lambda: (program.rate_bps() or 0) > 50000, 5,
@@ -76,6 +96,7 @@ def main():
 
         unplugged = wait_for(lambda: glove.events("unplug"), UNPLUG_S + 10, "débranchement")[0]
         after = check_silence(program, boxes, unplugged, "débranché")
+        check_last_values(glove, after, unplugged, "débranché", 3)
 
         replugged = wait_for(lambda: glove.events("replug"), REPLUG_AFTER_S + 10,
                              "rebranchement")[0]
