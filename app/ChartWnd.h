@@ -15,6 +15,8 @@ public:
     bool Create(CChirolabDlg& parent, const ui::Rect& pixels, int id);
     void Invalidate();  // repaint at the next turn of the event loop
     ui::GlChildWindow& Window() { return m_window; }
+    // The chart draws its own way; the old way is kept for measuring against it.
+    void SetTraceDrawing(TraceDrawing drawing) { m_renderer = ChartRenderer(drawing); }
 
     void PaintGl(int width, int height) override;
 

@@ -48,8 +48,7 @@ void AnglesHandedOver(const JointCalibration (&table)[kJointCount],
     std::fprintf(file, "axe %lld", MonotonicMicroseconds());
     for (const JointCalibration& record : table) {
         const uint32_t sample = FreshSample(record, anExt);
-        if (sample != 0)
-            std::fprintf(file, " %d:%u", SlotOfChannelNumber(record.an) + 1, sample);
+        if (sample != 0) std::fprintf(file, " %d:%u", SlotOfChannelNumber(record.an) + 1, sample);
     }
     std::fputc('\n', file);
 }

@@ -17,13 +17,19 @@ extern "C" {
 // after the message "Impossible d'ouvrir %s".
 TACTILINK_API void* OpenTactilink(const char* portName);
 
-// Drains the bytes queued on the port, decodes them and refreshes AN and AN_ext.
+// Drains the bytes queued on the port (at most 10000, the rest stays queued),
+// decodes them as the continuation of the stream and refreshes AN and AN_ext.
+// Never waits. A null or unreadable port reads nothing, so every slot becomes 0.
 // Returns the number of bytes read.
 TACTILINK_API int32_t ReadTactilink(void* port);
 
-// Published value of each slot (slot = wire channel - 1); 0 means no new value.
+// Published value of each slot (slot = wire channel - 1) after each read: the value
+// of the slot's last frame that ended in the read when below 1023, 0 when no frame
+// of the slot ended or its check failed, unchanged when the value is 1023 or more.
+// 0 means no new value.
 TACTILINK_API extern uint32_t AN_ext[32];
-// Raw value of each slot's last frame.
+// Raw value of each slot's last frame that ended in the last read, whatever its
+// size (0 when its check failed or no frame ended).
 TACTILINK_API extern uint32_t AN[32];
 
 #ifdef __cplusplus

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "PanelText.h"
 #include "ViewerState.h"
@@ -30,6 +31,7 @@ void DrawTitleText(const char* text) {
 }
 
 void ReshapePanel(int width, int height) {
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -68,6 +70,7 @@ void DrawPanelFrame() {
 }
 
 void DisplayPanel() {
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
     glutSwapBuffers();
     Viewer().panelFrames.fetch_add(1, std::memory_order_relaxed);

@@ -158,6 +158,7 @@ void DrawHandFrame() {
 }
 
 void DisplayHand() {
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawHandFrame();
     glutSwapBuffers();
     Viewer().mainFrames.fetch_add(1, std::memory_order_relaxed);

@@ -26,6 +26,10 @@ struct ViewerState {
     // Set by SetAxe when a value changed; the frame timer turns it into one redraw.
     std::atomic<bool> dirty{false};
     std::atomic<bool> raiseRequested{false};
+    // Held by the viewer thread while it draws a frame, and for good by the thread that
+    // ends the process (see StopDrawingAtExit): OpenGL is never in use while the
+    // libraries under it are torn down.
+    std::mutex frameLock;
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
 };

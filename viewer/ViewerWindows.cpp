@@ -2,11 +2,11 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "AnglePanel.h"
@@ -30,6 +30,14 @@ void OnGlutError(const char* format, va_list arguments) {
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
     EndViewerProcess();
+}
+
+// When the main program ends its process with exit() while the viewer runs, the static
+// destructors of the libraries under OpenGL would run while the viewer thread draws:
+// registered once the viewer exists, this runs before them and waits for the frame in
+// progress; the viewer draws no more.
+void StopDrawingAtExit() {
+    Viewer().frameLock.lock();
 }
 
 void PostRedisplayOfBoth() {
@@ -57,10 +65,11 @@ void OnFrameTick(int) {
 
 void EndViewerProcess() {
     std::fflush(nullptr);
-    _exit(0);
+    std::_Exit(0);
 }
 
 void ReshapeView(int width, int height) {
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     glViewport(0, 0, width, height);
     // A window of height 0 (minimised) has no aspect ratio: the projection stays.
     if (height > 0) {
@@ -91,6 +100,7 @@ void OnRenderMenu(int value) {
     ViewerState& viewer = Viewer();
     if (!ToggleRenderOption(value, viewer.options)) return;
     glutSetWindow(viewer.mainWindow);
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
     switch (value) {
         case kMenuWireframe:
             glPolygonMode(GL_FRONT_AND_BACK, viewer.options.wireframe ? GL_LINE : GL_FILL);
@@ -180,6 +190,7 @@ void Hand() {
     glutDisplayFunc(DisplayPanel);
     glutReshapeFunc(ReshapePanel);
 
+    std::atexit(StopDrawingAtExit);
     glutMainLoop();
     EndViewerProcess();
 }

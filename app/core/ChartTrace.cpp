@@ -86,16 +86,10 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount) {
     const int32_t firstBeyond = lo;
     span.first = std::max(1, firstInside - 1);
     span.last = std::min(sampleCount, firstBeyond);
-    // Every vertex right of the chart: only the first one could matter, and alone it
-    // draws nothing.
+    // Every vertex left of the chart: only the last one could matter, and alone it draws
+    // nothing.
     if (firstInside > sampleCount) span.first = span.last = sampleCount;
     return span;
-}
-
-int TraceReducer::KnownLitCount(int column, int rowFrom, int rowTo) const {
-    const size_t base = static_cast<size_t>(column) * static_cast<size_t>(m_height + 1);
-    return m_litBelow[base + static_cast<size_t>(rowTo) + 1] -
-           m_litBelow[base + static_cast<size_t>(rowFrom)];
 }
 
 namespace {
@@ -157,10 +151,9 @@ bool TraceReducer::SegmentNeeded(size_t a) const {
     int checks = 0;
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = colFrom; c <= colTo; ++c) {
-        if (KnownLitCount(c, rowFrom, rowTo) == rowTo - rowFrom + 1) continue;
         const size_t base = static_cast<size_t>(c) * stride;
-        for (int r = rowFrom; r <= rowTo; ++r) {
-            if (m_rowMarks[base + static_cast<size_t>(r)]) continue;
+        for (int r = m_nextUnknown[base + static_cast<size_t>(rowFrom)]; r <= rowTo;
+             r = m_nextUnknown[base + static_cast<size_t>(r) + 1]) {
             if (++checks > kMostChecks) return true;
             if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
                 return true;
@@ -169,36 +162,22 @@ bool TraceReducer::SegmentNeeded(size_t a) const {
     return false;
 }
 
-// Vertical pairs through the column's pixel centres lighting exactly its surely lit
-// rows. Each pair starts inside the diamond of its first row and ends inside the
-// diamond of the row past its last one, a quarter pixel from the centre, away from
-// every tie.
-void TraceReducer::AddColumnSpans(int column) {
-    const size_t base = static_cast<size_t>(column) * static_cast<size_t>(m_height + 1);
-    const double halfW = m_width / 2.0, halfH = m_height / 2.0;
+void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
+                      std::vector<TracePoint>& pairs) {
+    const double halfW = width / 2.0, halfH = height / 2.0;
     const float x = static_cast<float>((column + 0.5) / halfW - 1.0);
     auto addPair = [&](double y0, double y1) {
-        m_pairs.push_back({x, static_cast<float>(y0 / halfH - 1.0)});
-        m_pairs.push_back({x, static_cast<float>(y1 / halfH - 1.0)});
+        pairs.push_back({x, static_cast<float>(y0 / halfH - 1.0)});
+        pairs.push_back({x, static_cast<float>(y1 / halfH - 1.0)});
     };
-    int r = 0;
-    while (r < m_height) {
-        if (!m_rowMarks[base + static_cast<size_t>(r)]) {
-            ++r;
-            continue;
-        }
-        int last = r;
-        while (last + 1 < m_height && m_rowMarks[base + static_cast<size_t>(last) + 1]) ++last;
-        if (last + 1 < m_height) {
-            addPair(r + 0.25, last + 1.25);
-        } else {
-            // The row past the top is off screen: the top row gets a pair of its own that
-            // runs downwards and ends inside the row below it.
-            if (last > r) addPair(r + 0.25, last + 0.25);
-            addPair(last + 0.75, last - 0.25);
-        }
-        r = last + 1;
+    if (rowTo + 1 < height) {
+        addPair(rowFrom + 0.25, rowTo + 1.25);
+        return;
     }
+    // The row past the top is off screen: the top row gets a pair of its own that runs
+    // downwards and ends inside the row below it.
+    if (rowTo > rowFrom) addPair(rowFrom + 0.25, rowTo + 0.25);
+    addPair(rowTo + 0.75, rowTo - 0.25);
 }
 
 const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int32_t sampleCount,
@@ -227,19 +206,21 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
     const size_t cells = static_cast<size_t>(width) * stride;
     m_rowSteps.assign(cells, 0);
     m_rowMarks.assign(cells, 0);
-    m_litBelow.resize(cells);
+    m_nextUnknown.resize(cells);
     for (size_t k = 0; k + 1 < count; ++k) GatherEvidence(k);
     for (int c = 0; c < width; ++c) {
         const size_t base = static_cast<size_t>(c) * stride;
-        int depth = 0, below = 0;
+        int depth = 0;
         for (int r = 0; r < height; ++r) {
             const size_t cell = base + static_cast<size_t>(r);
             depth += m_rowSteps[cell];
             if (depth > 0) m_rowMarks[cell] = 1;
-            m_litBelow[cell] = below;
-            below += m_rowMarks[cell];
         }
-        m_litBelow[base + static_cast<size_t>(height)] = below;
+        m_nextUnknown[base + static_cast<size_t>(height)] = height;
+        for (int r = height - 1; r >= 0; --r) {
+            const size_t cell = base + static_cast<size_t>(r);
+            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
+        }
     }
 
     for (size_t k = 0; k + 1 < count; ++k) {
@@ -247,6 +228,18 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
         m_pairs.push_back(m_ndc[k]);
         m_pairs.push_back(m_ndc[k + 1]);
     }
-    for (int c = 0; c < width; ++c) AddColumnSpans(c);
+    for (int c = 0; c < width; ++c) {
+        const size_t base = static_cast<size_t>(c) * stride;
+        for (int r = 0; r < height;) {
+            if (!m_rowMarks[base + static_cast<size_t>(r)]) {
+                ++r;
+                continue;
+            }
+            int last = r;
+            while (last + 1 < height && m_rowMarks[base + static_cast<size_t>(last) + 1]) ++last;
+            AppendColumnSpan(c, r, last, width, height, m_pairs);
+            r = last + 1;
+        }
+    }
     return m_pairs;
 }

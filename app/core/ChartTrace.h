@@ -41,6 +41,13 @@ struct SampleSpan {
 
 SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount);
 
+// Appends the GL_LINES pairs that light exactly the pixels of rows rowFrom..rowTo of one
+// pixel column of a width x height viewport, whatever the rasteriser's tie rules: each
+// pair runs through the column's pixel centres from inside the diamond of its first row
+// to inside the diamond of the row past its last one, a quarter pixel from the centre.
+void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
+                      std::vector<TracePoint>& pairs);
+
 // Turns the line strip through the visible samples into GL_LINES pairs that light the
 // same pixels of a width x height viewport. Two kinds of pairs come out:
 //  - per pixel column, vertical segments through the pixel centres covering the rows
@@ -67,14 +74,13 @@ public:
 private:
     void GatherEvidence(size_t a);
     bool SegmentNeeded(size_t a) const;
-    int KnownLitCount(int column, int rowFrom, int rowTo) const;
-    void AddColumnSpans(int column);
 
     int m_width = 0, m_height = 0;
     std::vector<TracePoint> m_ndc;  // the visible vertices as the strip sends them
     std::vector<double> m_x, m_y;   // the same in window pixels
-    // Per pixel column, height + 1 entries: first the marks of the surely lit rows (and
-    // the ranges of rows as +1 / -1 steps), then the running count of lit rows below.
-    std::vector<int> m_rowSteps, m_rowMarks, m_litBelow;
+    // Per pixel column, height + 1 entries: the ranges of surely lit rows as +1 / -1
+    // steps, the marks of the surely lit rows, and for each row the first row from it
+    // up that is not surely lit (height when none).
+    std::vector<int> m_rowSteps, m_rowMarks, m_nextUnknown;
     std::vector<TracePoint> m_pairs;
 };

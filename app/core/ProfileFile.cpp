@@ -195,9 +195,9 @@ std::string CProfileFile::WrittenText() const {
 }
 
 void CProfileFile::MakeBackupName() {
-    const size_t nameStart =
-        m_path.find_last_of('/') == std::string::npos ? 0 : m_path.find_last_of('/') + 1;
     // Only a point of the file's own name starts the extension, not one of a folder.
+    const size_t slash = m_path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = m_path.rfind('.');
     const std::string stem =
         dot == std::string::npos || dot < nameStart ? m_path : m_path.substr(0, dot);
@@ -217,7 +217,7 @@ std::string CProfileFile::Write(bool makeBackup) {
         return std::string();
     }
     if (m_path.empty()) {
-        m_status = platform::FileStatus::Failure(ENOENT, "écriture de", "(aucun fichier chargé)");
+        m_status = {ENOENT, "écriture : aucun fichier n'est chargé"};
         return std::string();
     }
     if (makeBackup) {

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         return latency.empty() ? 0.0
                                : latency[static_cast<size_t>(q * (latency.size() - 1))] / 1000.0;
     };
-    std::printf("reads: %zu, bytes read: %zu (%.0f bytes/s)\n", reads.size(), bytes,
-                bytes / (seconds + 0.3));
+    std::printf("reads: %zu, bytes read: %zu (%.0f bytes/s over the %.1f s the line sent)\n",
+                reads.size(), bytes, bytes / seconds, seconds);
     std::printf("frames sent: %zu, read: %zu, publishable: %zu\n", sent, d.framesRead,
                 d.publishable);
     std::printf(

@@ -59,8 +59,8 @@ SerialPort* OpenSerialPort(const std::string& name) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
 
-    // The lock is what makes the second open fail for root and within this
-    // process: TIOCEXCL alone lets a privileged opener through.
+    // Only a terminal is a serial port. The lock is what makes a second open fail
+    // for root as well: TIOCEXCL alone lets a privileged opener through.
     termios probe{};
     if (tcgetattr(fd, &probe) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

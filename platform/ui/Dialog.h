@@ -68,6 +68,8 @@ public:
     void SendCommand(int id);
     // Dispatches a system command (system menu entries, SC_CLOSE).
     void SendSysCommand(unsigned id);
+    // Dispatches one tick of timer id to OnTimer as a running timer does.
+    void SendTimer(unsigned id);
 
     // Timers: one per id, restarted by a second SetTimer; late ticks are merged, never queued.
     bool SetTimer(unsigned id, unsigned milliseconds);

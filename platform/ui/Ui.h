@@ -34,6 +34,10 @@
 //   if (dlg.DoModal() == ui::IDOK) { use dlg.m_name; }
 //
 // DoModal runs a nested loop: the main window's timers (SetTimer / OnTimer) keep firing.
+// Late ticks are merged, never queued. SendCommand(id), SendSysCommand(id) and SendTimer(id)
+// dispatch as a menu item, the system menu or a running timer would (tests use them).
+// Edit texts exchanged from a timer handler reach the screen at the next frame (16 ms);
+// the program reads them back at once, and everywhere else they show at once.
 // OK runs UpdateData(true) then EndDialog(IDOK); Cancel, Escape and the close box end with
 // IDCANCEL; Enter presses the focused push button or else the default button (or OK).
 // dx.Check(id, int&), dx.ListIndex(id, int&) and dx.Control(id, handle) bind check boxes,

@@ -11,7 +11,7 @@ CHIROLAB_PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi dbus-x11
-    fonts-dejavu-core fonts-liberation
+    fonts-dejavu-core fonts-dejavu-extra fonts-liberation
     libassimp-dev
 )
 

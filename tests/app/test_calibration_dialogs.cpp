@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,9 +17,13 @@
 
 #include "CalibrationGridDlg.h"
 #include "ChirolabDlg.h"
+#include "GlovePty.h"
 #include "InputConfigDlg.h"
+#include "MainWindowFixture.h"
 #include "RangeFindingDlg.h"
 #include "Resources.h"
+#include "SerialPort.h"
+#include "Tactilink.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -55,6 +60,8 @@ protected:
         bool seen = false;
         uitest::WhenModal(kConfigCaption, [&](QWidget* w) {
             seen = true;
+            // Texts set by the program reach the boxes within a display frame.
+            uitest::Pump(60);
             act(w);
         });
         window.SendCommand(ID_GLOVE_CONFIG);
@@ -242,6 +249,68 @@ TEST(InputConfigDialog, ControlsSitAtTheirPlacesInTabOrder) {
         }
         const auto count = std::count(texts.begin(), texts.end(), QString("14"));
         EXPECT_EQ(count, 2) << "each joint's label shows beside both of its edits";
+
+        // Captions, the joints' numbers beside both of their edits, and the frames.
+        struct Caption {
+            const char* text;
+            int x, y, cx, cy;
+        };
+        const Caption captions[] = {
+            {"Distal :", 194, 24, 37, 12},
+            {"Middle :", 194, 42, 37, 12},
+            {"Proximal :", 194, 59, 37, 12},
+            {"Angle_max", 314, 32, 37, 12},
+            {"AN", 314, 51, 22, 12},
+            {"1", 271, 26, 22, 10},
+            {"2", 271, 43, 22, 10},
+            {"3", 271, 60, 22, 10},
+            {"4", 142, 80, 22, 10},
+            {"5", 142, 97, 22, 10},
+            {"6", 142, 113, 22, 10},
+            {"7", 142, 141, 22, 10},
+            {"8", 142, 158, 22, 10},
+            {"9", 142, 175, 22, 10},
+            {"10", 142, 195, 22, 10},
+            {"11", 142, 212, 22, 10},
+            {"12", 142, 229, 22, 10},
+            {"13", 281, 232, 22, 10},
+            {"14", 281, 250, 22, 10},
+            {"1", 19, 27, 22, 10},
+            {"2", 19, 44, 22, 10},
+            {"3", 19, 61, 22, 10},
+            {"4", 19, 79, 22, 10},
+            {"5", 19, 96, 22, 10},
+            {"6", 19, 112, 22, 10},
+            {"7", 19, 130, 22, 10},
+            {"8", 19, 146, 22, 10},
+            {"9", 19, 162, 22, 10},
+            {"10", 19, 180, 22, 10},
+            {"11", 19, 197, 22, 10},
+            {"12", 19, 213, 22, 10},
+            {"13", 19, 229, 22, 10},
+            {"14", 19, 246, 22, 10},
+            {"Angle_max", 13, 15, 76, 252},
+            {"AN<->Articulation", 125, 15, 281, 252},
+            {"Pivot 1", 305, 23, 94, 46},
+        };
+        const ui::DialogBaseUnits b = dlg.BaseUnits();
+        auto placedAt = [&](const Caption& c) {
+            const int left = ui::HorizontalUnitsToPixels(c.x, b);
+            const int top = ui::VerticalUnitsToPixels(c.y, b);
+            return QRect(left, top, ui::HorizontalUnitsToPixels(c.cx, b),
+                         ui::VerticalUnitsToPixels(c.cy, b));
+        };
+        std::vector<std::pair<QString, QRect>> shown;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->pixmap().isNull()) shown.emplace_back(label->text(), label->geometry());
+        for (QGroupBox* box : w->findChildren<QGroupBox*>())
+            shown.emplace_back(box->title(), box->geometry());
+        for (const Caption& c : captions) {
+            const std::pair<QString, QRect> wanted(QString::fromUtf8(c.text), placedAt(c));
+            EXPECT_NE(std::find(shown.begin(), shown.end(), wanted), shown.end())
+                << c.text << " at " << c.x << "," << c.y;
+        }
+        EXPECT_EQ(shown.size(), std::size(captions));
     });
     QDir::setCurrent(previous);
 }
@@ -437,6 +506,154 @@ TEST(RangeFindingTick, StepSeesTheTickCountBeforeItsIncrement) {
             << int(c.rangeFinding) << c.started << c.tickCount;
         EXPECT_EQ(window.m_tickCount, c.tickCount + 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct PlacedControl {
+    int id;
+    int x, y, cx, cy;
+    const char* text;
+};
+
+void ExpectPlaced(ui::Dialog& dlg, int cx, int cy, const std::vector<PlacedControl>& controls) {
+    const ui::DialogBaseUnits b = dlg.BaseUnits();
+    EXPECT_EQ(dlg.clientWidget()->size(),
+              QSize(ui::HorizontalUnitsToPixels(cx, b), ui::VerticalUnitsToPixels(cy, b)));
+    for (const PlacedControl& p : controls) {
+        const int left = ui::HorizontalUnitsToPixels(p.x, b);
+        const int top = ui::VerticalUnitsToPixels(p.y, b);
+        const ui::Rect r{left, top, left + ui::HorizontalUnitsToPixels(p.cx, b),
+                         top + ui::VerticalUnitsToPixels(p.cy, b)};
+        const ui::Window control = dlg.GetDlgItem(p.id);
+        ASSERT_TRUE(control.IsValid()) << p.id;
+        EXPECT_EQ(control.GetRectInParent(), r) << p.id;
+        if (p.text) {
+            EXPECT_EQ(control.GetWindowText(), p.text) << p.id;
+        }
+    }
+}
+
+TEST(RangeFindingDialog, TemplateAndCommencer) {
+    CRangeFindingDlg dlg;
+    dlg.m_started = 5;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Etalonnage");
+        ExpectPlaced(dlg, 263, 116,
+                     {{1055, 97, 94, 62, 15, "&Commencer"}, {1056, 24, 57, 217, 12, nullptr}});
+        auto* text = dlg.widget()->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(),
+                  QString::fromUtf8("Cliquez sur commencer pour débuter le calibrage, pendant que "
+                                    "la barre défile faite tout les mouvements possibles avec la "
+                                    "main. Le but de l'étallonage est de connaître la course min "
+                                    "et max de chaque doigt."));
+        int low = -1, high = -1;
+        dlg.m_progress.GetRange(low, high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 100);
+        EXPECT_EQ(dlg.m_started, 0);  // set back when the dialog opens
+        auto* commencer = dlg.widget()->findChild<QPushButton*>("ctl_1055");
+        EXPECT_FALSE(commencer->isDefault());
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        commencer->click();
+        EXPECT_EQ(dlg.m_started, 1);
+        EXPECT_TRUE(dlg.IsOpen());
+    });
+    // Closed early, the flag stays for the next opening to reset.
+    EXPECT_EQ(dlg.m_started, 1);
+}
+
+TEST(CalibrationGridDialog, TemplateControlsAtTheirPlaces) {
+    CCalibrationGridDlg dlg;
+    uitest::RunModal(dlg, [&] {
+        EXPECT_EQ(dlg.widget()->windowTitle(), "Calibration");
+        ExpectPlaced(dlg, 265, 211,
+                     {{1, 128, 183, 50, 14, "OK"},
+                      {2, 185, 182, 50, 14, "Cancel"},
+                      {1051, 25, 17, 214, 160, nullptr},
+                      {1054, 25, 182, 58, 15, "Affiche Info"}});
+        EXPECT_TRUE(dlg.widget()->findChild<QPushButton*>("ctl_1")->isDefault());
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A run fed with known frames through a pseudo-terminal, one tick at a time: what the grid
+// shows is exactly the extremes of the fresh samples seen while the dialog was open. (The
+// wire format cannot carry a value byte of 0 or ',', hence values such as 261 and 301.)
+class FedRangeFinding : public uitest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(glove.IsOpen());
+        g_port = OpenTactilink(glove.DevicePath().c_str());
+        ASSERT_NE(g_port, nullptr);
+        ReadTactilink(g_port);
+    }
+    // Frames for this tick, then the tick itself.
+    void Tick(const std::vector<std::pair<uint8_t, uint32_t>>& frames) {
+        if (!frames.empty()) {
+            const std::vector<uint8_t> bytes = uitest::Frames(frames);
+            auto* port = static_cast<platform::SerialPort*>(g_port);
+            const long before = platform::SerialQueuedBytes(port);
+            ASSERT_TRUE(glove.Send(bytes));
+            ASSERT_TRUE(uitest::WaitFor(
+                [&] { return platform::SerialQueuedBytes(port) >= before + long(bytes.size()); }));
+        }
+        dlg.OnTimer(kAcquisitionTimer);
+    }
+    uitest::GlovePty glove;
+};
+
+TEST_F(FedRangeFinding, GridShowsTheExtremesOfTheRun) {
+    dlg.m_calibration[0].an = 1;             // wire channel 3
+    dlg.m_calibration[1].an = 2;             // wire channel 4
+    dlg.m_calibration[2].an = 3;             // wire channel 5, silent
+    dlg.m_calibration[kPivotIndex].an = 24;  // wire channel 16
+    dlg.m_calibration[5].an = 25;            // no such channel
+    std::vector<std::vector<std::string>> rows;
+    Run([&] {
+        // Values sent before the run do not count.
+        Tick({{3, 261}, {4, 261}, {5, 261}, {16, 261}});
+        uitest::WhenModal("Etalonnage", [&](QWidget* w) {
+            Tick({{3, 500}});
+            Tick({{3, 700}, {16, 350}});  // before "&Commencer"
+            ASSERT_TRUE(uitest::ClickButton(w, "Commencer"));
+            Tick({{3, 301}, {4, 1022}});
+            Tick({{4, 258}, {5, 1023}});  // 1023 and more is never a sample
+            Tick({});
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        uitest::WhenModal("Calibration", [&](QWidget* w) {
+            ASSERT_TRUE(uitest::ClickButton(w, "Affiche Info"));
+            for (int row = 1; row <= 15; ++row) {
+                std::vector<std::string> cells;
+                for (int col = 1; col <= 4; ++col)
+                    cells.push_back(dlg.m_gridDlg.m_grid.GetCellText(row, col));
+                rows.push_back(cells);
+            }
+            ASSERT_TRUE(uitest::ClickButton(w, "OK"));
+        });
+        dlg.SendCommand(ID_GLOVE_CALIBRATE);
+    });
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"301", "700", "399", "1"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"258", "1022", "764", "2"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"1024", "0", "4294966272", "3"}));
+    EXPECT_EQ(rows[5], (std::vector<std::string>{"1024", "0", "4294966272", "25"}));
+    EXPECT_EQ(rows[14], (std::vector<std::string>{"350", "350", "0", "24"}));
+    EXPECT_EQ(dlg.m_calibration[0].dynamic, 399);
+    EXPECT_EQ(dlg.m_rangeFinding, 0);
+    // Ticks after the run leave the table alone.
+    Run([&] { Tick({{3, 257}, {3, 1000}}); });
+    EXPECT_EQ(dlg.m_calibration[0].min, 301u);
+    EXPECT_EQ(dlg.m_calibration[0].max, 700u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // timers, keys, command maps, notifications, menus and the system menu.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,7 @@ ui::DialogTemplate LayoutTemplate() {
         PushButton(1002, "&Annuler", 69, 73, 53, 14),
         Edit(1003, 80, 7, 29, 12, "Nom choisi"),
         DropDownList(1004, 67, 16, 56, 56, {"1", "2"}),
+        Label("", 7, 40, 60, 8, 1005, ui::kStyleNone, "Débit"),
     };
     return t;
 }
@@ -83,6 +85,16 @@ TEST(Accessibility, NamesComeFromTextsLabelsOrTheTemplate) {
         EXPECT_EQ(dlg.GetDlgItem(1003).GetAccessibleName(), "Nom choisi");
         EXPECT_EQ(dlg.GetDlgItem(1004).GetAccessibleName(), "Nom");
         EXPECT_EQ(dlg.GetDlgItem(1001).widget()->objectName(), "ctl_1001");
+        // A label showing a value keeps its name and tells its text as an edit box does.
+        dlg.GetDlgItem(1005).SetWindowText("9216 bps");
+        QAccessibleInterface* value =
+            QAccessible::queryAccessibleInterface(dlg.GetDlgItem(1005).widget());
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(QAccessible::Name), QString::fromUtf8("Débit"));
+        ASSERT_NE(value->textInterface(), nullptr);
+        EXPECT_EQ(value->textInterface()->text(0, value->textInterface()->characterCount()),
+                  "9216 bps");
+        EXPECT_TRUE(value->state().readOnly);
     });
 }
 
@@ -193,6 +205,50 @@ TEST(DataExchange, ControlsToMembers) {
         EXPECT_EQ(dlg.m_first, 0);
         EXPECT_FALSE(W<QRadioButton>(dlg, 1012)->isChecked());
         EXPECT_EQ(dlg.m_check, 0);
+    });
+}
+
+// Sets its edit box from its timer, as the acquisition tick does.
+class TickingDlg : public ExchangeDlg {
+public:
+    int ticks = 0;
+    int stopAfter = 50;
+    void Start() { SetTimer(1, 1); }
+
+protected:
+    void OnTimer(unsigned) override {
+        m_texts[0] = std::to_string(300 + ticks);
+        UpdateData(false);
+        if (++ticks == stopAfter) KillTimer(1);
+    }
+};
+
+TEST(DataExchange, EditTextsSetByTimersReachTheScreenOncePerFrame) {
+    TickingDlg dlg;
+    RunModal(dlg, [&] {
+        auto* edit = W<QLineEdit>(dlg, 1001);
+        int layouts = 0;
+        QObject::connect(edit, &QLineEdit::textChanged, [&] { ++layouts; });
+        dlg.Start();
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.ticks == dlg.stopAfter; }));
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "349");  // the program reads it at once
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "349"; }, 500));
+        EXPECT_LT(layouts, dlg.stopAfter / 2);
+        // The same through SendTimer, the platform's own dispatch.
+        dlg.SendTimer(1);
+        EXPECT_EQ(dlg.GetDlgItem(1001).GetWindowText(), "350");
+        ASSERT_TRUE(uitest::WaitFor([&] { return edit->text() == "350"; }, 500));
+        // What the operator types replaces a text not shown yet, until the next exchange.
+        dlg.SendTimer(1);
+        edit->setText("tape");
+        uitest::Pump(40);
+        EXPECT_EQ(edit->text(), "tape");
+        dlg.UpdateData(true);
+        EXPECT_EQ(dlg.m_texts[0], "tape");
+        // Outside timers the box shows the text at once.
+        dlg.m_texts[0] = "direct";
+        dlg.UpdateData(false);
+        EXPECT_EQ(edit->text(), "direct");
     });
 }
 

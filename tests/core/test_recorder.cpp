@@ -241,8 +241,10 @@ std::string ReadFile(const std::string& path) {
 struct TempFolder {
     std::string path;
     TempFolder() {
-        char pattern[] = "/tmp/chirolab-log-XXXXXX";
-        path = mkdtemp(pattern);
+        // mkdtemp replaces the six trailing letters.
+        std::string pattern = (std::filesystem::temp_directory_path() / "chirolab-log-").string() +
+                              std::string(6, 'X');
+        path = mkdtemp(pattern.data());
     }
     ~TempFolder() {
         chmod(path.c_str(), 0700);

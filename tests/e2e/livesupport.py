@@ -43,13 +43,19 @@ def wait_for(condition, timeout, what):
 class Run:
     """glovesim and Chirolab, started in a fresh folder; stderr of the program kept."""
 
-    def __init__(self, build, glovesim_args=(), env_extra=None, prefix=()):
+    def __init__(self, build, glovesim_args=(), env_extra=None, sim_seconds=600):
+        build = os.path.abspath(build)
         self.build = build
+        # A loaded machine may still be bringing the X server up.
+        wait_for(lambda: subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0, 20,
+                 "serveur X")
         self.work = tempfile.mkdtemp(prefix="chirolab-live-")
         self.sim_log = os.path.join(self.work, "glovesim.log")
         self.stderr_path = os.path.join(self.work, "stderr.txt")
         self.sim = subprocess.Popen([os.path.join(build, "bin", "glovesim"), "--log",
-                                     self.sim_log] + list(glovesim_args),
+                                     self.sim_log, "--duration", str(sim_seconds)] +
+                                    list(glovesim_args),
                                     stdout=subprocess.PIPE, text=True)
         self.device = self.sim.stdout.readline().strip()
         env = dict(os.environ, TACTILINK_COM1=self.device, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
@@ -62,11 +68,21 @@ class Run:
         env.update(env_extra or {})
         self.stderr_file = open(self.stderr_path, "wb")
         # The viewer reads hand.3ds and its textures from the current folder.
-        self.program = subprocess.Popen(list(prefix) + [os.path.join(build, "bin", "Chirolab")],
-                                        env=env, cwd=os.path.join(build, "share", "chirolab"),
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
-        self.app = wait_for(self.application, 20, "Chirolab sur le bus d'accessibilité")
-        self.main_window = wait_for(lambda: self.window("Chirolab"), 10, "fenêtre principale")
+        self.program = None
+        try:
+            self.program = subprocess.Popen([os.path.join(build, "bin", "Chirolab")], env=env,
+                                            cwd=os.path.join(build, "share", "chirolab"),
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+            self.app = wait_for(self.application, 20, "Chirolab sur le bus d'accessibilité")
+            self.main_window = wait_for(lambda: self.window("Chirolab"), 10,
+                                        "fenêtre principale")
+        except BaseException:
+            auth = os.environ.get("XAUTHORITY", "")
+            print("programme : statut %s, XAUTHORITY %s %s, sortie d'erreur : %s" %
+                  (self.program.poll() if self.program else None, auth,
+                   "présent" if os.path.exists(auth) else "absent", self.stderr_text()[:300]))
+            self.close()
+            raise
 
     def application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -97,17 +113,17 @@ class Run:
         return find(self.main_window, "label", name).description
 
     def connect(self):
-        keys("Chirolab", "alt+g", "c")
-        port = wait_for(lambda: self.window("Choix du port"), 10, "choix du port")
+        port = menu("Chirolab", ("alt+g", "c"), lambda: self.window("Choix du port"),
+                    "choix du port")
         press(find(port, "push button", "Connect"))
         channel1 = find(self.main_window, "text", "Canal 1")
         wait_for(lambda: channel1.queryText().getText(0, -1) != "", 10, "valeurs du gant")
 
     def configure(self, angle_max=90, pivot=True):
         """Joint k on display channel k + 1, the pivot on channel 15."""
-        keys("Chirolab", "alt+g", "o")
-        config = wait_for(lambda: self.window("Configuration des Entrées"), 10,
-                          "configuration des entrées")
+        config = menu("Chirolab", ("alt+g", "o"),
+                      lambda: self.window("Configuration des Entrées"),
+                      "configuration des entrées")
         for k in range(14):
             set_text(find(config, "text", "AN %d" % (k + 1)), str(JOINT_CHANNELS[k]))
             set_text(find(config, "text", "Angle_max %d" % (k + 1)), str(angle_max))
@@ -123,8 +139,8 @@ class Run:
 
     def calibrate(self):
         """"C&alibrate" > "&Commencer", then OK on the grid that follows."""
-        keys("Chirolab", "alt+g", "a")
-        range_dlg = wait_for(lambda: self.window("Etalonnage"), 10, "étalonnage")
+        range_dlg = menu("Chirolab", ("alt+g", "a"), lambda: self.window("Etalonnage"),
+                         "étalonnage")
         time.sleep(0.5)
         press(find(range_dlg, "push button", "Commencer"))
         grid = wait_for(lambda: self.window("Calibration"), 30, "grille de calibration")
@@ -132,8 +148,11 @@ class Run:
         wait_for(lambda: self.window("Calibration") is None, 10, "fin de la grille")
 
     def open_viewer(self):
-        keys("Chirolab", "alt+g", "m")
-        return wait_for(lambda: x_window(VIEWER_TITLE), 20, "fenêtre 3D")
+        return menu("Chirolab", ("alt+g", "m"), lambda: x_window(VIEWER_TITLE), "fenêtre 3D")
+
+    def quit(self):
+        """"&Quitter" of the "&Fichier" menu."""
+        keys("Chirolab", "alt+f", "q", pause=0.8, check=False)
 
     def wait_exit(self, timeout):
         try:
@@ -142,7 +161,7 @@ class Run:
             return None
 
     def close(self):
-        if self.program.poll() is None:
+        if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait(10)
         if self.sim.poll() is None:
@@ -192,7 +211,24 @@ def x_window(title):
     return int(out[0]) if out else None
 
 
-def keys(caption, *sequence):
+def menu(caption, sequence, condition, what, attempts=4):
+    """Chooses a menu command by its keys until condition holds: on a loaded machine the
+    menu may not be open yet when its letter arrives."""
+    for _ in range(attempts):
+        keys(caption, *sequence, pause=0.8)
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            try:
+                value = condition()
+            except Exception:
+                value = None
+            if value:
+                return value
+            time.sleep(0.05)
+    fail("délai dépassé : " + what)
+
+
+def keys(caption, *sequence, pause=0.3, check=True):
     """Keys typed in the X window of that caption (menus open modal dialogs, which an
     accessibility action would wait on)."""
     wid = x_window(caption)
@@ -200,8 +236,10 @@ def keys(caption, *sequence):
         fail("fenêtre introuvable : " + caption)
     subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
     for key in sequence:
-        subprocess.run(["xdotool", "key", "--window", str(wid), key], check=True)
-        time.sleep(0.3)
+        # A key that ends the program leaves no window for its release: check=False.
+        subprocess.run(["xdotool", "key", "--window", str(wid), key], check=check,
+                       stderr=None if check else subprocess.DEVNULL)
+        time.sleep(pause)
 
 
 class _ClientMessage(ctypes.Structure):

@@ -185,6 +185,20 @@ TEST(ReplaceFile, ReplacesTheTargetAndKeepsItsPermissions) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.cal"}));
 }
 
+TEST(ReplaceFile, GivesTheFileBackToItsOwnerWhenAllowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempDir dir;
+    WriteBytes(dir / "a.cal", "old");
+    ASSERT_EQ(::chown((dir / "a.cal").c_str(), filetest::kNobody, filetest::kNobody), 0);
+    ::chmod((dir / "a.cal").c_str(), 0604);
+    ASSERT_TRUE(platform::ReplaceFile(dir / "a.cal", "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "a.cal").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, filetest::kNobody);
+    EXPECT_EQ(info.st_gid, filetest::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
 TEST(ReplaceFile, FollowsASymbolicLink) {
     TempDir dir;
     ::mkdir((dir / "real").c_str(), 0755);

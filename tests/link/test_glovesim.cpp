@@ -21,13 +21,6 @@ using namespace linktest;
 
 namespace {
 
-struct PortCloser {
-    void operator()(void* p) const {
-        platform::CloseSerialPort(static_cast<platform::SerialPort*>(p));
-    }
-};
-using Port = std::unique_ptr<void, PortCloser>;
-
 // Runs glovesim to its end with the given options; its exit status and the two outputs.
 struct Finished {
     int status;
@@ -101,6 +94,24 @@ TEST(Glovesim, NeverReplacesAFileWithItsLink) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "keep");
+}
+
+TEST(Glovesim, ReplacesALinkLeftByAnEarlierRun) {
+    TempDir dir;
+    const std::string link = dir.File("glove");
+    ASSERT_EQ(symlink("/dev/pts/no-such-terminal", link.c_str()), 0);
+    Glovesim sim({"--link", link});
+    EXPECT_EQ(ReadLinkTarget(link), sim.Path());
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_FALSE(PathExists(link));
+}
+
+TEST(Glovesim, ALogThatCannotBeWrittenIsRefused) {
+    TempDir dir;
+    const Finished f = RunToEnd("--log '" + dir.File("absent/log") + "' --duration 1", dir);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_TRUE(f.out.empty());
+    EXPECT_NE(f.err.find("absent/log"), std::string::npos) << f.err;
 }
 
 TEST(Glovesim, StopsCleanlyOnSignals) {

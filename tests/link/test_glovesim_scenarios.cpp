@@ -19,13 +19,6 @@ using namespace linktest;
 
 namespace {
 
-struct PortCloser {
-    void operator()(void* p) const {
-        platform::CloseSerialPort(static_cast<platform::SerialPort*>(p));
-    }
-};
-using Port = std::unique_ptr<void, PortCloser>;
-
 size_t Count(const std::vector<LogEntry>& log, bool (*match)(const LogEntry&)) {
     size_t n = 0;
     for (const LogEntry& e : log) n += match(e);

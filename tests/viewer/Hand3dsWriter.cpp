@@ -112,7 +112,8 @@ Mesh Box(const std::string& name, Vec3 lo, Vec3 hi, const std::string& material)
         mesh.mapCoords.push_back((i & 1) ? 1.0f : 0.0f);
         mesh.mapCoords.push_back((i & 4) ? 1.0f : 0.0f);
     }
-    // Each side as two triangles, counter-clockwise seen from outside.
+    // Each side as two triangles, counter-clockwise seen from outside (the corners of a
+    // side below run clockwise seen from outside).
     const int sides[6][4] = {
         {0, 2, 6, 4},  // -X
         {1, 5, 7, 3},  // +X
@@ -122,7 +123,7 @@ Mesh Box(const std::string& name, Vec3 lo, Vec3 hi, const std::string& material)
         {4, 6, 7, 5},  // +Z
     };
     for (const auto& s : sides) {
-        mesh.triangles.insert(mesh.triangles.end(), {s[0], s[1], s[2], s[0], s[2], s[3]});
+        mesh.triangles.insert(mesh.triangles.end(), {s[0], s[2], s[1], s[0], s[3], s[2]});
     }
     mesh.faceMaterials.push_back(material);
     return mesh;

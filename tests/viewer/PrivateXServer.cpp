@@ -55,7 +55,9 @@ PrivateXServer::~PrivateXServer() {
 }
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "manovis-XXXXXX").string();
+    // mkdtemp replaces the six trailing placeholder characters.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("manovis-" + std::string(6, 'X'))).string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 

@@ -30,7 +30,8 @@ TEST(ManovisExports, OnlyHandAndSetAxe) {
 }
 
 TEST(ManovisExports, ResolveByTheirCNames) {
-    void* library = dlopen(MANOVIS_PATH, RTLD_NOW | RTLD_LOCAL);
+    // Never closed: the viewer's state lives as long as the process, as in the program.
+    void* library = dlopen(MANOVIS_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_NE(dlsym(library, "Hand"), nullptr);
     EXPECT_NE(dlsym(library, "SetAxe"), nullptr);
@@ -45,7 +46,6 @@ TEST(ManovisExports, ResolveByTheirCNames) {
     void (*axe)(float*) = &SetAxe;
     EXPECT_NE(reinterpret_cast<void*>(hand), nullptr);
     EXPECT_NE(reinterpret_cast<void*>(axe), nullptr);
-    dlclose(library);
 }
 
 }  // namespace

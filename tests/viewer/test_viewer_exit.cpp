@@ -136,5 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"MainReturnsShortModel", Folder::ShortHand, true, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ViewerFatalError, AGlutErrorEndsTheProcessThroughTheSameExit) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    WriteTestHand(folder.path());
+    const std::string errors = folder.path() + "/stderr.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No X server answers on this display: freeglut cannot open it.
+        setenv("DISPLAY", "/nonexistent/socket:0", 1);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        execl(CHIROLAB_BINARY_DIR "/tests/bin/viewer_host", "viewer_host", folder.path().c_str(),
+              "--feed", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 2000 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the process did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = ReadAll(errors);
+    EXPECT_EQ(text.rfind("Manovis: ", 0), 0u) << text;
+    EXPECT_NE(text.find("display"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace viewer_test

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -175,6 +176,32 @@ TEST_F(ViewerPixels, IndexSegmentOneBentMovesTheIndexAndNothingElse) {
     EXPECT_EQ(ReadMainWindow(), rest);
 }
 
+TEST_F(ViewerPixels, EveryFrameShowsOneWholePoseWhileSetAxeRunsMeanwhile) {
+    float open[15] = {}, closed[15];
+    for (float& a : closed) a = -60;
+    manovis::SetAxe(closed);
+    const Picture closedPicture = ReadMainWindow();
+    manovis::SetAxe(open);
+    const Picture openPicture = ReadMainWindow();
+    ASSERT_FALSE(closedPicture == openPicture);
+
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        for (long i = 0; !stop.load(); ++i) manovis::SetAxe(i % 2 ? closed : open);
+    });
+    int seen[2] = {0, 0};
+    for (int i = 0; i < 12; ++i) {
+        const Picture picture = ReadMainWindow();
+        const bool isOpen = picture == openPicture;
+        EXPECT_TRUE(isOpen || picture == closedPicture) << "frame " << i << " mixes two poses";
+        ++seen[isOpen ? 0 : 1];
+    }
+    stop.store(true);
+    feeder.join();
+    manovis::SetAxe(open);
+    EXPECT_GT(seen[0] + seen[1], 0);
+}
+
 struct MenuCase {
     int value;
     const char* name;
@@ -193,6 +220,11 @@ TEST_P(RenderMenuChoice, ChangesThePictureAndTheSecondChoiceBringsItBack) {
             EXPECT_GT(after.at(Part::None), before.at(Part::None) + 10000);
             break;
         case kMenuLighting: {  // unlit: every index pixel has the material's own red
+            OnViewerThread([] {
+                EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+                EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+                EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+            });
             const WindowPoint p =
                 ProjectRest(changed, Midpoint(kTestChains[1].points[1], kTestChains[1].points[2]));
             const uint8_t* c = changed.At(p.x, p.y);
@@ -209,6 +241,16 @@ TEST_P(RenderMenuChoice, ChangesThePictureAndTheSecondChoiceBringsItBack) {
     }
     OnViewerThread([] { manovis::OnRenderMenu(GetParam().value); });
     EXPECT_EQ(ReadMainWindow(), rest);
+    OnViewerThread([] {
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+        EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        GLint modes[2];
+        glGetIntegerv(GL_POLYGON_MODE, modes);
+        EXPECT_EQ(modes[0], GL_FILL);
+        EXPECT_EQ(modes[1], GL_FILL);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RenderMenuChoice,
@@ -335,6 +377,16 @@ TEST_F(ViewerPixels, KeysReachTheViewerThroughTheXServer) {
     EXPECT_FLOAT_EQ(waitFor(0, 2, 5), 5);
     SendKey(display, window, 'n');
     EXPECT_FLOAT_EQ(waitFor(0, 2, 0), 0);
+
+    // A key outside the map redraws the 3D window and changes nothing the panel shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long main0 = Viewer().mainFrames.load(), panel0 = Viewer().panelFrames.load();
+    SendKey(display, window, '7');
+    for (int i = 0; i < 500 && Viewer().mainFrames.load() == main0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(Viewer().mainFrames.load(), main0);
+    EXPECT_EQ(Viewer().panelFrames.load(), panel0);
 }
 
 TEST_F(ViewerPixels, CameraKeysMoveTheViewAndFiveBringsTheEyeBack) {
@@ -374,6 +426,48 @@ TEST_F(ViewerPixels, HeightZeroKeepsTheProjection) {
     for (double v : flat) EXPECT_TRUE(std::isfinite(v));
     EXPECT_NE(square, before);
     EXPECT_NEAR(square[0], square[5], 1e-9);  // aspect 1
+}
+
+TEST_F(ViewerPixels, ResizingThe3DWindowLeavesThePanelWhereItIs) {
+    struct Geometry {
+        int x, y, width, height;
+    };
+    auto panelGeometry = [] {
+        glutSetWindow(Viewer().panelWindow);
+        Geometry g{glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y), glutGet(GLUT_WINDOW_WIDTH),
+                   glutGet(GLUT_WINDOW_HEIGHT)};
+        glutSetWindow(Viewer().mainWindow);
+        return g;
+    };
+    Geometry before{}, after{};
+    OnViewerThread([&] {
+        before = panelGeometry();
+        glutReshapeWindow(640, 480);
+    });
+    // The new size reaches the window through the X server.
+    int width = 0;
+    for (int i = 0; i < 200 && width != 640; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnViewerThread([&] { width = glutGet(GLUT_WINDOW_WIDTH); });
+    }
+    EXPECT_EQ(width, 640);
+    OnViewerThread([&] {
+        after = panelGeometry();
+        glutReshapeWindow(800, 600);
+    });
+    for (int i = 0; i < 200 && width != 800; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnViewerThread([&] { width = glutGet(GLUT_WINDOW_WIDTH); });
+    }
+    EXPECT_EQ(before.width, 175);
+    EXPECT_EQ(before.height, 590);
+    EXPECT_EQ(after.width, 175);
+    EXPECT_EQ(after.height, 590);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    const Picture panel = ReadPanel();
+    EXPECT_EQ(panel.width, 175);
+    EXPECT_EQ(panel.height, 590);
 }
 
 long MainFrames() {

@@ -29,8 +29,10 @@ QString StripMnemonic(const QString& text) {
     return out;
 }
 
+// Every line edit of a dialog's controls is an EditBox.
 QString TextOf(const QWidget* widget) {
-    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return static_cast<const EditBox*>(edit)->CurrentText();
     if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
     if (auto* box = qobject_cast<const QGroupBox*>(widget)) return box->title();
@@ -40,13 +42,13 @@ QString TextOf(const QWidget* widget) {
 
 void SetTextOf(QWidget* widget, const QString& text) {
     // Unchanged texts are left alone: the tick rewrites every box a hundred times a second.
-    if (TextOf(widget) == text) return;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        static_cast<EditBox*>(edit)->SetTextDeferred(text);
+        return;
+    }
+    if (TextOf(widget) == text) return;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
-        // A label whose name is fixed tells its text as its description.
-        if (label->property("fixedName").toBool()) label->setAccessibleDescription(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
@@ -135,7 +137,10 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
             break;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(text, client);
+            auto* label = new QLabel(client);
+            // Before anything makes its accessible interface: a value label gets its own.
+            if (!accessibleName.empty()) label->setProperty("fixedName", true);
+            label->setText(text);
             label->setWordWrap(true);
             label->setTextFormat(Qt::PlainText);
             Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
@@ -153,7 +158,7 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
             break;
         }
         case ControlKind::Edit: {
-            auto* edit = new QLineEdit(client);
+            auto* edit = new EditBox(dialog, client);
             edit->setFrame(control.style & kBorder);
             edit->setTextMargins(0, 0, 0, 0);
             widget = edit;
@@ -161,7 +166,6 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
         }
         case ControlKind::RadioButton: {
             auto* radio = new QRadioButton(text, client);
-            radio->setAutoExclusive(false);
             if (radioGroup) radioGroup->addButton(radio);
             slot->group = radioGroup;
             QObject::connect(radio, &QRadioButton::clicked, radio,
@@ -249,7 +253,6 @@ std::shared_ptr<WidgetSlot> CreateControl(Dialog& dialog, QWidget* client,
         // A list announces its selected entry as its name: the name goes in the description.
         if (control.kind == ControlKind::DropDownList)
             widget->setAccessibleDescription(Q(accessibleName));
-        if (control.kind == ControlKind::Label) widget->setProperty("fixedName", true);
     } else if (!text.isEmpty() && control.kind != ControlKind::Picture &&
                control.kind != ControlKind::Grid) {
         widget->setAccessibleName(StripMnemonic(text));

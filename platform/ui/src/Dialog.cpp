@@ -30,6 +30,8 @@ struct Dialog::Impl {
     std::function<void(int)> hscroll;
     std::map<unsigned, QPointer<QTimer>> timers;
     std::vector<MenuItemTemplate> systemMenu;
+    std::vector<QPointer<EditBox>> pendingEdits;
+    QPointer<QTimer> flushTimer;
     QEventLoop* loop = nullptr;
     bool endRequested = false;
     int result = -1;
@@ -81,7 +83,7 @@ std::string DefaultAccessibleName(const std::vector<ControlTemplate>& controls, 
     const bool needsLabel =
         control.kind == ControlKind::Edit || control.kind == ControlKind::DropDownList ||
         control.kind == ControlKind::Slider || control.kind == ControlKind::ProgressBar ||
-        control.kind == ControlKind::Grid ||
+        control.kind == ControlKind::BlackFrame || control.kind == ControlKind::Grid ||
         (control.kind == ControlKind::Label && control.text.empty());
     if (!needsLabel) return {};
     for (size_t i = index; i-- > 0;) {
@@ -139,6 +141,67 @@ QFont DialogWindowAccess::Font(const Dialog& dialog) {
     return dialog.d_->font;
 }
 
+QWidget* DialogWindowAccess::Widget(const Dialog& dialog, int id) {
+    auto it = dialog.d_->byId.find(id);
+    return it == dialog.d_->byId.end() ? nullptr : it->second->widget.data();
+}
+
+// One display frame: the pending edit texts are laid out together at this pace.
+constexpr int kEditFlushMs = 16;
+
+void DialogWindowAccess::DeferEdit(Dialog& dialog, EditBox* edit) {
+    Dialog::Impl& d = *dialog.d_;
+    if (!d.window) {
+        edit->Flush();
+        return;
+    }
+    d.pendingEdits.push_back(edit);
+    if (!d.flushTimer) {
+        d.flushTimer = new QTimer(d.window);
+        d.flushTimer->setSingleShot(true);
+        d.flushTimer->setTimerType(Qt::PreciseTimer);
+        Dialog* self = &dialog;
+        QObject::connect(d.flushTimer, &QTimer::timeout, d.window, [self] {
+            std::vector<QPointer<EditBox>> edits;
+            edits.swap(self->d_->pendingEdits);
+            for (const QPointer<EditBox>& e : edits)
+                if (e) e->Flush();
+        });
+    }
+    if (!d.flushTimer->isActive()) d.flushTimer->start(kEditFlushMs);
+}
+
+EditBox::EditBox(Dialog& owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!flushing_) hasPending_ = false;
+    });
+}
+
+void EditBox::SetTextDeferred(const QString& text) {
+    if (DialogWindowAccess::timerDepth == 0) {
+        hasPending_ = false;
+        if (this->text() != text) setText(text);
+        return;
+    }
+    if (CurrentText() == text) return;
+    if (text == this->text()) {
+        hasPending_ = false;  // back to what the box shows: nothing left to do
+        return;
+    }
+    const bool scheduled = hasPending_;
+    pending_ = text;
+    hasPending_ = true;
+    if (!scheduled) DialogWindowAccess::DeferEdit(owner_, this);
+}
+
+void EditBox::Flush() {
+    if (!hasPending_) return;
+    flushing_ = true;
+    setText(pending_);
+    flushing_ = false;
+    hasPending_ = false;
+}
+
 DialogWindow::DialogWindow(Dialog& owner, QWidget* parent) : QDialog(parent), owner_(owner) {}
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
@@ -192,6 +255,7 @@ int Dialog::DoModal() {
         owner = Application::Instance()->m_pMainWnd;
     QWidget* ownerWidget = owner && owner->IsOpen() ? owner->d_->window.data() : nullptr;
 
+    InstallAccessibilityFactories();
     auto* window = new DialogWindow(*this, ownerWidget);
     d_->window = window;
     window->setObjectName(QStringLiteral("dialog_%1").arg(d_->tpl.id));
@@ -325,6 +389,10 @@ void Dialog::SendCommand(int id) {
 
 void Dialog::SendSysCommand(unsigned id) {
     OnSysCommand(id);
+}
+
+void Dialog::SendTimer(unsigned id) {
+    DialogWindowAccess::Timer(*this, id);
 }
 
 bool Dialog::SetTimer(unsigned id, unsigned milliseconds) {

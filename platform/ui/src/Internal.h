@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTableWidget>
@@ -38,12 +39,34 @@ struct WidgetSlot {
     bool programmatic = false;     // set while the program moves a slider itself
 };
 
+// Accessible interfaces of the framework's own kinds of controls (value labels).
+void InstallAccessibilityFactories();
+
 // The dialog font: template face and size mapped to an installed family.
 QFont DialogFont(const std::string& face, int points);
 // The same measurement the platform does for its dialog base units.
 DialogBaseUnits MeasureBaseUnits(const QFont& font);
 
 class ClientArea;
+
+// An edit box whose texts set from a timer handler reach the screen at most once per display
+// frame: the tick sets 24 of them a hundred times a second, and laying a line edit's text
+// out is what costs. Until then the pending text is what the program reads back; the
+// operator's own typing (or any direct change) drops it. Texts set anywhere else (commands,
+// initialisation, notifications) are shown at once.
+class EditBox : public QLineEdit {
+public:
+    EditBox(Dialog& owner, QWidget* parent);
+    void SetTextDeferred(const QString& text);
+    QString CurrentText() const { return hasPending_ ? pending_ : text(); }
+    void Flush();
+
+private:
+    Dialog& owner_;
+    QString pending_;
+    bool hasPending_ = false;
+    bool flushing_ = false;
+};
 
 // The top-level window of a dialog: menu bar (optional) over the client area.
 class DialogWindow : public QDialog {
@@ -97,7 +120,13 @@ private:
 // Gives the Qt classes access to the protected handlers of a Dialog.
 struct DialogWindowAccess {
     static void Paint(Dialog& dialog, Painter& painter) { dialog.OnPaint(painter); }
-    static void Timer(Dialog& dialog, unsigned id) { dialog.OnTimer(id); }
+    // Timer handlers run with the edit texts they set shown at the next frame.
+    static void Timer(Dialog& dialog, unsigned id) {
+        ++timerDepth;
+        dialog.OnTimer(id);
+        --timerDepth;
+    }
+    static inline int timerDepth = 0;
     static void Command(Dialog& dialog, int id) { dialog.SendCommand(id); }
     static void SysCommand(Dialog& dialog, unsigned id) { dialog.SendSysCommand(id); }
     static void ShowSystemMenu(Dialog& dialog);
@@ -107,6 +136,8 @@ struct DialogWindowAccess {
     static QWidget* Client(const Dialog& dialog) { return dialog.clientWidget(); }
     static void Register(Dialog& dialog, std::shared_ptr<WidgetSlot> slot);
     static QFont Font(const Dialog& dialog);
+    static void DeferEdit(Dialog& dialog, EditBox* edit);
+    static QWidget* Widget(const Dialog& dialog, int id);  // null when absent
 };
 
 // Creates the widget of one template control inside client, with its font, geometry,

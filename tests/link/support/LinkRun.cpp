@@ -46,8 +46,8 @@ bool PathExists(const std::string& path) {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/chirolab-link-XXXXXX";
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
+                          "/chirolab-link-" + std::string(6, 'X');  // mkdtemp's template
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -211,6 +211,7 @@ std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSec
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         ReadRecord r;
+        r.startUs = MonotonicMicros();
         r.count = ReadTactilink(handle);
         r.tUs = MonotonicMicros();
         for (int k = 0; k < 32; ++k) {

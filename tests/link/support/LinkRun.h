@@ -87,7 +87,8 @@ std::vector<LogEntry> ReadLog(const std::string& path);
 std::vector<std::vector<LogEntry>> SplitByTerminal(const std::vector<LogEntry>& log);
 
 struct ReadRecord {
-    int64_t tUs = 0;
+    int64_t startUs = 0;  // just before the call
+    int64_t tUs = 0;      // once it returned
     int32_t count = 0;
     Slots an{}, anExt{};
 };

@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""Real-time behaviour of the whole program with everything live at once.
+
+glovesim streams, the joints are calibrated and configured, a recording runs ("Go",
+pressed again before it fills), the chart repaints on every tick and the 3D viewer is
+open. For DURATION seconds the tool reads the "Fps" figure of the main window every
+second through the accessibility bus, samples the process's CPU time from /proc, and at
+the end leaves through "&Quitter". It then prints:
+  - ticks per second from the statistics line: min, median, max, and the seconds below 99;
+  - the tick spacing seen by the program's trace (CHIROLAB_TRACE);
+  - the glove-to-SetAxe latency: from glovesim's CLOCK_MONOTONIC stamp of a frame's last
+    byte to the program's stamp of the SetAxe call whose angles come from that sample;
+  - CPU use of the process, whole and per thread name, in % of one core.
+
+Run on two cores under an X server of its own, for example:
+  taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \\
+      dbus-run-session -- /usr/bin/python3 bench/live/measure_live.py build --duration 300
+"""
+import argparse
+import bisect
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "e2e"))
+import livesupport as live  # noqa: E402
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# 781 samples at the slider's end (50000 / 64); channel 1 brings about 80 a second.
+GO_PERIOD_S = 8.0
+
+
+def cpu_times(pid):
+    """{thread id: (name, user + system clock ticks)} of every thread of the process."""
+    threads = {}
+    base = "/proc/%d/task" % pid
+    for tid in os.listdir(base):
+        try:
+            with open(os.path.join(base, tid, "stat")) as f:
+                text = f.read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        threads[int(tid)] = (name, int(fields[11]) + int(fields[12]))
+    return threads
+
+
+def process_cpu(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        text = f.read()
+    fields = text[text.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    k = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
+    return ordered[k]
+
+
+def read_trace(path):
+    """[(time s, {wire channel: value})] of every hand-over to SetAxe."""
+    handovers = []
+    if not os.path.exists(path):  # no hand-over at all: the 3D view stayed closed
+        return handovers
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) < 2 or fields[0] != "axe":
+                continue
+            samples = {}
+            for pair in fields[2:]:
+                wire, value = pair.split(":")
+                samples[int(wire)] = int(value)
+            handovers.append((int(fields[1]) / 1e6, samples))
+    return handovers
+
+
+def latencies(frames, handovers, wires, start, end):
+    """For every good frame of a joint's wire channel written in [start, end]: the time to
+    the first hand-over after it that carried a fresh sample of that channel. A frame
+    followed by a newer one of its channel within the same read is superseded: the
+    hand-over carries the newer value."""
+    stamps = [t for t, _ in handovers]
+    matched, superseded, lost = [], 0, 0
+    for t, wire, value in frames:
+        if wire not in wires or not start <= t <= end:
+            continue
+        k = bisect.bisect_left(stamps, t)
+        while k < len(handovers) and wire not in handovers[k][1]:
+            k += 1
+        if k == len(handovers):
+            lost += 1
+        elif handovers[k][1][wire] == value:
+            matched.append(handovers[k][0] - t)
+        else:
+            superseded += 1
+    return matched, superseded, lost
+
+
+def set_slider(run, position):
+    slider = live.find(run.main_window, "slider", "Echelle")
+    if slider is None:
+        live.fail("curseur introuvable")
+    slider.queryValue().currentValue = position
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--duration", type=float, default=300.0)
+    parser.add_argument("--no-viewer", action="store_true", help="leave the 3D view closed")
+    args = parser.parse_args()
+
+    trace = None
+    run = None
+    try:
+        work_trace = os.path.join(os.environ.get("TMPDIR", "/tmp"),
+                                  "chirolab-trace-%d.txt" % os.getpid())
+        trace = work_trace
+        run = live.Run(args.build, env_extra={"CHIROLAB_TRACE": trace},
+                       sim_seconds=args.duration + 120)
+        print("pid %d, affinité %s" % (run.program.pid,
+                                      sorted(os.sched_getaffinity(run.program.pid))))
+        run.connect()
+        run.configure()
+        run.calibrate()
+        set_slider(run, 50000)
+        go = live.find(run.main_window, "push button", "Go")
+        live.press(go)
+        last_go = time.monotonic()
+        if not args.no_viewer:
+            run.open_viewer()
+        time.sleep(3.0)  # the viewer loads its model and textures
+
+        fps = []
+        cpu_start = process_cpu(run.program.pid)
+        threads_start = cpu_times(run.program.pid)
+        started = time.monotonic()
+        next_read = started + 1.0
+        while time.monotonic() - started < args.duration:
+            time.sleep(max(0.0, next_read - time.monotonic()))
+            next_read += 1.0
+            try:
+                fps.append(int(run.label_of("Fps")))
+            except (ValueError, Exception):
+                fps.append(-1)
+            if time.monotonic() - last_go >= GO_PERIOD_S:
+                live.press(go)
+                last_go = time.monotonic()
+            if run.program.poll() is not None:
+                live.fail("le programme s'est arrêté (%s)" % run.program.returncode)
+        ended = time.monotonic()
+        cpu_end = process_cpu(run.program.pid)
+        threads_end = cpu_times(run.program.pid)
+
+        run.quit()
+        status = run.wait_exit(10)
+        stderr = run.stderr_text()
+    finally:
+        if run is not None:
+            run.close()
+
+    elapsed = ended - started
+    handovers = read_trace(trace)
+    frames = live.read_sim_log(run.sim_log)
+    wires = {live.SLOTS[c - 1] + 1 for c in live.JOINT_CHANNELS}
+    matched, superseded, lost = latencies(frames, handovers, wires, started, ended - 0.1)
+    inside = [t for t, _ in handovers if started <= t <= ended]
+    spacing = [(b - a) * 1000 for a, b in zip(inside, inside[1:])]
+    per_second = {}
+    for t in inside:
+        per_second[int(t - started)] = per_second.get(int(t - started), 0) + 1
+    counts = [per_second.get(s, 0) for s in range(int(elapsed))]
+
+    good = [v for v in fps if v >= 0]
+    print("durée mesurée : %.1f s, vue 3D %s" % (elapsed, "fermée" if args.no_viewer else "ouverte"))
+    print("Fps (ligne de statistiques, %d lectures) : min %d, médiane %d, max %d, "
+          "secondes sous 99 : %d" % (len(good), min(good), statistics.median(good), max(good),
+                                     sum(1 for v in good if v < 99)))
+    print("Fps lus : " + " ".join(str(v) for v in fps))
+    if counts:
+        print("SetAxe par seconde (trace) : min %d, médiane %d, max %d" %
+              (min(counts), statistics.median(counts), max(counts)))
+    if spacing:
+        print("écart entre ticks (ms) : p50 %.2f, p99 %.2f, p99.9 %.2f, max %.2f" %
+              (percentile(spacing, 50), percentile(spacing, 99), percentile(spacing, 99.9),
+               max(spacing)))
+    ms = [x * 1000 for x in matched]
+    if ms:
+        print("latence gant -> SetAxe (ms, %d trames) : p50 %.2f, p90 %.2f, p99 %.2f, "
+              "max %.2f ; %.2f %% sous 10 ms ; remplacées dans la même lecture %d, "
+              "sans remise %d" %
+              (len(ms), percentile(ms, 50), percentile(ms, 90), percentile(ms, 99), max(ms),
+               100.0 * sum(1 for x in ms if x <= 10.0) / len(ms), superseded, lost))
+    print("CPU du processus : %.1f %% d'un cœur" %
+          (100.0 * (cpu_end - cpu_start) / CLOCK_TICKS / elapsed))
+    by_name = {}
+    for tid, (name, ticks) in threads_end.items():
+        before = threads_start.get(tid, (name, 0))[1]
+        if tid == run.program.pid:
+            name += " (fil de l'interface)"
+        elif name == "Chirolab":
+            name += " (fil de la vue 3D)"
+        by_name[name] = by_name.get(name, 0) + ticks - before
+    print("CPU par fil : " + ", ".join(
+        "%s %.1f %%" % (name, 100.0 * ticks / CLOCK_TICKS / elapsed)
+        for name, ticks in sorted(by_name.items(), key=lambda item: -item[1]) if ticks > 0))
+    print("fin par « &Quitter » : statut %s, sortie d'erreur %r" % (status, stderr))
+    if os.path.exists(trace):
+        os.remove(trace)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,1 @@
+#include "MainWindowFixture.h"

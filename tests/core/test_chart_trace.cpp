@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "ChartTrace.h"
+
+namespace {
+
+TEST(ChartTrace, ScalesFollowTheSliderAndTheAmplitude) {
+    struct Case {
+        int32_t position, amplitude;
+        bool valid;
+        float sx, sy;
+    } cases[] = {
+        {25000, 1023, true, 4.0f, static_cast<float>(1000.0 / 1023)},
+        {10000, 2046, true, 10.0f, static_cast<float>(1000.0 / 2046)},
+        {5000000, 1000, true, 0.02f, 1.0f},
+        {20, 1, true, 5000.0f, 1000.0f},
+        {39, 1023, true, 5000.0f, static_cast<float>(1000.0 / 1023)},  // d = 1
+        {-40, -500, true, -2500.0f, -2.0f},
+        // A scale that would divide by zero: the grid alone.
+        {19, 1023, false, 0.0f, 0.0f},
+        {0, 1023, false, 0.0f, 0.0f},
+        {-19, 1023, false, 0.0f, 0.0f},
+        {25000, 0, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const TraceScale s = TraceScaleOf(c.position, c.amplitude);
+        EXPECT_EQ(s.valid, c.valid) << c.position << " " << c.amplitude;
+        if (!c.valid) continue;
+        EXPECT_FLOAT_EQ(s.sx, c.sx) << c.position;
+        EXPECT_FLOAT_EQ(s.sy, c.sy) << c.amplitude;
+    }
+}
+
+TEST(ChartTrace, VerticesUseTheSinglePrecisionMilli) {
+    const TraceScale s = TraceScaleOf(25000, 1023);
+    EXPECT_EQ(TraceX(250, s.sx), 0.0f) << "sample 250 on the centre line";
+    EXPECT_EQ(TraceX(500, s.sx), 1.0f) << "the right edge after pos / 50 samples";
+    EXPECT_EQ(TraceY(0, s.sy), -1.0f);
+    // The constant is 0.001f widened, not 0.001: (i * sx - 1000) times 0.0010000000474974513.
+    EXPECT_EQ(TraceX(1, s.sx), static_cast<float>((1.0 * 4.0 - 1000.0) * 0.0010000000474974513));
+    EXPECT_EQ(TraceY(1023, s.sy),
+              static_cast<float>((1023.0 * static_cast<double>(s.sy) * 2.0 - 1000.0) *
+                                 0.0010000000474974513));
+    EXPECT_NEAR(TraceY(1023, s.sy), 1.0f, 1e-6);
+    const TraceScale half = TraceScaleOf(25000, 1000);
+    EXPECT_EQ(TraceY(500, half.sy), 0.0f) << "half the amplitude on the centre line";
+}
+
+TEST(ChartTrace, VisibleSamplesAreThoseInsideAndOneEachSide) {
+    struct Case {
+        int32_t position, amplitude, count;
+        int32_t first, last;
+    } cases[] = {
+        {25000, 1023, 390, 1, 390},     // all inside
+        {25000, 1023, 100000, 1, 501},  // 500 at x = 1, 501 beyond
+        {50000, 1023, 100000, 1, 1001},
+        {5000000, 1023, 100000, 1, 100000},
+        {40000000, 1023, 100000, 1, 100000},
+        {1000, 1023, 100000, 1, 21},  // x steps of 0.1
+        {20, 1023, 50, 1, 1},         // every vertex right of the chart: one, no line
+        {25000, 1023, 0, 1, 0},
+        {25000, 1023, 1, 1, 1},
+        {-25000, 1023, 100000, 1, 0},  // a negative scale puts every vertex left
+        {19, 1023, 100000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const SampleSpan span = VisibleSamples(TraceScaleOf(c.position, c.amplitude), c.count);
+        EXPECT_EQ(span.first, c.first) << c.position << " " << c.count;
+        EXPECT_EQ(span.last, c.last) << c.position << " " << c.count;
+    }
+}
+
+TEST(ChartTrace, VisibleSamplesMatchAScanOfEveryVertex) {
+    for (int32_t position : {1000, 7777, 25000, 123456, 999999, 5000000}) {
+        const TraceScale s = TraceScaleOf(position, 1023);
+        const int32_t count = 100000;
+        int32_t firstInside = count + 1, lastInside = 0;
+        for (int32_t i = 1; i <= count; ++i) {
+            const float x = TraceX(i, s.sx);
+            if (x >= -1.0f && x <= 1.0f) {
+                firstInside = std::min(firstInside, i);
+                lastInside = i;
+            }
+        }
+        const SampleSpan span = VisibleSamples(s, count);
+        EXPECT_EQ(span.first, std::max(1, firstInside - 1)) << position;
+        EXPECT_EQ(span.last, std::min(count, lastInside + 1)) << position;
+    }
+}
+
+// Window row of a clip-space y over a viewport of height pixels.
+double WindowY(float y, int height) {
+    return (y + 1.0) * height / 2.0;
+}
+double WindowX(float x, int width) {
+    return (x + 1.0) * width / 2.0;
+}
+
+TEST(ChartTrace, ColumnSpansRunThroughPixelCentresAwayFromTies) {
+    struct Case {
+        int column, from, to;
+    } cases[] = {{0, 0, 0}, {10, 5, 20}, {279, 0, 299}, {100, 299, 299}, {50, 298, 299}};
+    for (const Case& c : cases) {
+        std::vector<TracePoint> pairs;
+        AppendColumnSpan(c.column, c.from, c.to, 280, 300, pairs);
+        ASSERT_FALSE(pairs.empty());
+        ASSERT_EQ(pairs.size() % 2, 0u);
+        std::set<int> rows;
+        for (size_t k = 0; k < pairs.size(); k += 2) {
+            EXPECT_NEAR(WindowX(pairs[k].x, 280), c.column + 0.5, 1e-4);
+            EXPECT_EQ(pairs[k].x, pairs[k + 1].x);
+            const double y0 = WindowY(pairs[k].y, 300), y1 = WindowY(pairs[k + 1].y, 300);
+            // Both ends a quarter pixel from a row centre, on screen.
+            for (double y : {y0, y1}) {
+                EXPECT_NEAR(std::fabs(y - std::floor(y) - 0.5), 0.25, 1e-4) << y;
+                EXPECT_GT(y, 0.0);
+                EXPECT_LT(y, 300.0);
+            }
+            // The rows whose diamonds the pair leaves: from its first row to the one before
+            // its end row.
+            const int start = static_cast<int>(std::floor(y0)),
+                      end = static_cast<int>(std::floor(y1));
+            const int step = y1 > y0 ? 1 : -1;
+            for (int r = start; r != end; r += step) rows.insert(r);
+        }
+        std::set<int> expected;
+        for (int r = c.from; r <= c.to; ++r) expected.insert(r);
+        EXPECT_EQ(rows, expected) << c.column << " " << c.from << "-" << c.to;
+    }
+}
+
+// The reduction keeps original segments as they are and adds only vertical spans at
+// pixel centres; dense data comes down to a few pairs per column.
+TEST(ChartTrace, ReductionKeepsOriginalSegmentsAndAddsColumnSpans) {
+    std::mt19937 rng(5);
+    std::vector<int32_t> samples(100000);
+    for (int32_t& v : samples) v = static_cast<int32_t>(1 + rng() % 1022);
+    const TraceScale s = TraceScaleOf(5000000, 1023);
+    std::set<std::pair<float, float>> vertices;
+    for (int32_t i = 1; i <= 100000; ++i)
+        vertices.insert({TraceX(i, s.sx), TraceY(samples[i - 1], s.sy)});
+    TraceReducer reducer;
+    const std::vector<TracePoint>& pairs = reducer.Reduce(samples.data(), 100000, s, 280, 300);
+    ASSERT_EQ(pairs.size() % 2, 0u);
+    EXPECT_LT(pairs.size(), 4000u) << "bounded by the width, not by the 100000 samples";
+    int spans = 0;
+    for (size_t k = 0; k < pairs.size(); k += 2) {
+        const bool original = vertices.count({pairs[k].x, pairs[k].y}) &&
+                              vertices.count({pairs[k + 1].x, pairs[k + 1].y});
+        const double x = WindowX(pairs[k].x, 280);
+        const bool span = pairs[k].x == pairs[k + 1].x && std::fabs(x - std::floor(x) - 0.5) < 1e-4;
+        EXPECT_TRUE(original || span) << k;
+        spans += span && !original;
+    }
+    EXPECT_GE(spans, 280) << "every column holds samples";
+    // Fewer than two visible vertices: nothing at all.
+    EXPECT_TRUE(reducer.Reduce(samples.data(), 1, s, 280, 300).empty());
+    EXPECT_TRUE(reducer.Reduce(samples.data(), 100000, TraceScaleOf(19, 1023), 280, 300).empty());
+}
+
+}  // namespace
