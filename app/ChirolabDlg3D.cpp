@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "ChirolabDlg.h"
 #include "JointAngles.h"
 #include "LiveTrace.h"
 #include "Manovis.h"
+#include "Message.h"
 #include "Tactilink.h"
 
 namespace {
@@ -31,12 +34,17 @@ void EndProcessWithViewer() {
 
 void CChirolabDlg::OnMain3D() {
     m_hand3D = 1;
-    g_viewerStarted.store(true);
     // Every call goes through a thread of its own: the first Hand runs the viewer there
     // and never returns; a later one only brings the viewer forward and returns at once.
     // Whichever call reaches Hand first becomes the viewer, so no call can ever take
     // the GUI thread into the viewer's loop.
-    std::thread([] { Hand(); }).detach();
+    try {
+        std::thread([] { Hand(); }).detach();
+        g_viewerStarted.store(true);
+    } catch (const std::system_error& error) {
+        // No thread to be had (resources exhausted): the window goes on without the view.
+        platform::ShowMessage(std::string("Impossible d'ouvrir la vue 3D : ") + error.what());
+    }
 }
 
 void CChirolabDlg::ComputeAngles() {

@@ -48,6 +48,65 @@ def cpu_times(pid):
     return threads
 
 
+def run_queue_waits(pid):
+    """{thread id: ns spent runnable but waiting for a core} (/proc schedstat)."""
+    waits = {}
+    base = "/proc/%d/task" % pid
+    for tid in os.listdir(base):
+        try:
+            with open(os.path.join(base, tid, "schedstat")) as f:
+                waits[int(tid)] = int(f.read().split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    return waits
+
+
+def cores_busy(cores):
+    """(busy, total) clock ticks of those cores since boot (/proc/stat)."""
+    busy = total = 0
+    with open("/proc/stat") as f:
+        for line in f:
+            fields = line.split()
+            if fields[0].startswith("cpu") and fields[0][3:].isdigit() and \
+                    int(fields[0][3:]) in cores:
+                values = [int(v) for v in fields[1:]]
+                idle = values[3] + values[4]
+                busy += sum(values[:8]) - idle
+                total += sum(values[:8])
+    return busy, total
+
+
+def renice_viewer_threads(pid, nice):
+    """Lowers the priority of the threads born with the viewer (its thread and the
+    software rasteriser's workers it started), newer than the window's own."""
+    names = cpu_times(pid)
+    viewer = [tid for tid, (name, _) in names.items() if tid != pid and name == "Chirolab"]
+    if not viewer:
+        return []
+    first = min(viewer)
+    chosen = [tid for tid, (name, _) in names.items()
+              if tid >= first and (name == "Chirolab" or name.startswith("llvmpipe"))]
+    for tid in chosen:
+        os.setpriority(os.PRIO_PROCESS, tid, nice)
+    return chosen
+
+
+def x_server_pid():
+    """The Xvfb of this run's display, or None."""
+    display = os.environ.get("DISPLAY", "")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xvfb" and display.encode() in args:
+            return int(entry)
+    return None
+
+
 def process_cpu(pid):
     with open("/proc/%d/stat" % pid) as f:
         text = f.read()
@@ -115,6 +174,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--duration", type=float, default=300.0)
     parser.add_argument("--no-viewer", action="store_true", help="leave the 3D view closed")
+    parser.add_argument("--nice-viewer", type=int, default=0,
+                        help="experiment: nice value given to the viewer's threads")
     args = parser.parse_args()
 
     trace = None
@@ -137,6 +198,16 @@ def main():
         if not args.no_viewer:
             run.open_viewer()
         time.sleep(3.0)  # the viewer loads its model and textures
+        if args.nice_viewer and not args.no_viewer:
+            print("fils de la vue à nice %d : %s" %
+                  (args.nice_viewer, renice_viewer_threads(run.program.pid, args.nice_viewer)))
+        # Found once: a search of the accessible tree costs the GUI thread many calls.
+        fps_label = live.find(run.main_window, "label", "Fps")
+        cores = sorted(os.sched_getaffinity(run.program.pid))
+        busy_start = cores_busy(cores)
+        xvfb = x_server_pid()
+        xvfb_start = process_cpu(xvfb) if xvfb else 0
+        waits_start = run_queue_waits(run.program.pid)
 
         fps = []
         cpu_start = process_cpu(run.program.pid)
@@ -147,7 +218,7 @@ def main():
             time.sleep(max(0.0, next_read - time.monotonic()))
             next_read += 1.0
             try:
-                fps.append(int(run.label_of("Fps")))
+                fps.append(int(fps_label.description))
             except (ValueError, Exception):
                 fps.append(-1)
             if time.monotonic() - last_go >= GO_PERIOD_S:
@@ -158,6 +229,9 @@ def main():
         ended = time.monotonic()
         cpu_end = process_cpu(run.program.pid)
         threads_end = cpu_times(run.program.pid)
+        waits_end = run_queue_waits(run.program.pid)
+        busy_end = cores_busy(cores)
+        xvfb_end = process_cpu(xvfb) if xvfb else 0
 
         run.quit()
         status = run.wait_exit(10)
@@ -211,6 +285,15 @@ def main():
     print("CPU par fil : " + ", ".join(
         "%s %.1f %%" % (name, 100.0 * ticks / CLOCK_TICKS / elapsed)
         for name, ticks in sorted(by_name.items(), key=lambda item: -item[1]) if ticks > 0))
+    if xvfb:
+        print("CPU du serveur X (Xvfb) : %.1f %% d'un cœur" %
+              (100.0 * (xvfb_end - xvfb_start) / CLOCK_TICKS / elapsed))
+    busy = (busy_end[0] - busy_start[0]) / max(1, busy_end[1] - busy_start[1])
+    print("cœurs %s occupés à %.1f %% (tous processus, la machine entière compris)" %
+          (cores, 100.0 * busy))
+    wait_gui = (waits_end.get(run.program.pid, 0) - waits_start.get(run.program.pid, 0)) / 1e6
+    print("attente d'un cœur du fil de l'interface : %.0f ms en tout, %.2f ms par seconde" %
+          (wait_gui, wait_gui / elapsed))
     print("fin par « &Quitter » : statut %s, sortie d'erreur %r" % (status, stderr))
     if os.path.exists(trace):
         os.remove(trace)

@@ -43,7 +43,7 @@ def wait_for(condition, timeout, what):
 class Run:
     """glovesim and Chirolab, started in a fresh folder; stderr of the program kept."""
 
-    def __init__(self, build, glovesim_args=(), env_extra=None, sim_seconds=600):
+    def __init__(self, build, glovesim_args=(), env_extra=None, sim_seconds=600, folder=None):
         build = os.path.abspath(build)
         self.build = build
         # A loaded machine may still be bringing the X server up.
@@ -71,7 +71,7 @@ class Run:
         self.program = None
         try:
             self.program = subprocess.Popen([os.path.join(build, "bin", "Chirolab")], env=env,
-                                            cwd=os.path.join(build, "share", "chirolab"),
+                                            cwd=folder or os.path.join(build, "share", "chirolab"),
                                             stdout=subprocess.DEVNULL, stderr=self.stderr_file)
             self.app = wait_for(self.application, 20, "Chirolab sur le bus d'accessibilité")
             self.main_window = wait_for(lambda: self.window("Chirolab"), 10,
