@@ -255,9 +255,18 @@ class Program:
         return boxes
 
     def label(self, name):
-        """Text of a connection-line label (its name is fixed, its text its description)."""
+        """Text of a connection-line label: its name is fixed, its text is told through the
+        text interface (or, by older builds, as its description)."""
         acc = find(self.main, "label", name)
-        return acc.description if acc is not None else None
+        if acc is None:
+            return None
+        try:
+            text = acc.queryText().getText(0, -1)
+            if text:
+                return text
+        except Exception:
+            pass
+        return acc.description
 
     def rate_bps(self):
         text = self.label("Débit") or ""

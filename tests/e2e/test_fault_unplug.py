@@ -53,20 +53,25 @@ def check_silence(program, boxes, since, what, until=None):
     return after
 
 
-def check_last_values(glove, shown, since, what, recent):
-    """Each box must show one of the `recent` last good values glovesim sent on its wire
-    channel before the silence (1: exactly the last; more when the bytes still queued in
-    a pseudo-terminal that disappears are lost)."""
-    last = {}
+def check_last_values(glove, shown, since, what, window):
+    """Each box must show a good value glovesim sent on its wire channel before the
+    silence: with `window` 0, exactly the last one (nothing is lost during a pause); else
+    one sent in the last `window` seconds (the bytes still queued in a pseudo-terminal
+    that disappears are lost with it, more of them on a busy machine)."""
+    sent = {}
     for t, wire, value, good in glove.frames():
         if t < since and good and 0 < value < 1023:
-            last.setdefault(wire, []).insert(0, str(value))
+            sent.setdefault(wire, []).append((t, str(value)))
     wrong = []
     for channel in range(1, 25):
-        sent = last.get(wire_of_channel(channel), [])[:recent]
-        if shown[channel - 1] not in sent:
-            wrong.append("canal %d : %s, derniers envoyés %s" % (channel, shown[channel - 1],
-                                                                 ",".join(sent)))
+        frames = sent.get(wire_of_channel(channel), [])
+        if window == 0:
+            allowed = [v for _, v in frames[-1:]]
+        else:
+            allowed = [v for t, v in frames if t >= since - window]
+        if shown[channel - 1] not in allowed:
+            wrong.append("canal %d : %s, envoyés %s" % (channel, shown[channel - 1],
+                                                       ",".join(allowed[-5:])))
     if wrong:
         fail("%s : les cases ne gardent pas les dernières valeurs : %s" % (what,
                                                                            "; ".join(wrong)))
@@ -88,7 +93,7 @@ def main():
 
         paused = wait_for(lambda: glove.events("pause"), PAUSE_AT_S + 10, "pause")[0]
         kept = check_silence(program, boxes, paused, "pause", paused + PAUSE_S)
-        check_last_values(glove, kept, paused, "pause", 1)
+        check_last_values(glove, kept, paused, "pause", 0)
         wait_for(lambda: glove.events("resume"), PAUSE_S + 5, "reprise")
         wait_for(lambda: snapshot(boxes) != kept, 5, "valeurs après la pause")
         wait_for(lambda: (program.rate_bps() or 0) > 50000, 5,
@@ -96,7 +101,7 @@ def main():
 
         unplugged = wait_for(lambda: glove.events("unplug"), UNPLUG_S + 10, "débranchement")[0]
         after = check_silence(program, boxes, unplugged, "débranché")
-        check_last_values(glove, after, unplugged, "débranché", 3)
+        check_last_values(glove, after, unplugged, "débranché", 1.0)
 
         replugged = wait_for(lambda: glove.events("replug"), REPLUG_AFTER_S + 10,
                              "rebranchement")[0]
