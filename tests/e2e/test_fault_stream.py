@@ -15,7 +15,7 @@ import time
 from program_harness import (Glove, Program, build_dir, data_dir, fail, program_path,
                              snapshot, wait_for, wire_of_channel, work_dir)
 
-RUN_S = 8.0
+RUN_S = 5.0
 
 # name, glovesim options, what the log must show: kinds of elements and frame features.
 SCENARIOS = [
