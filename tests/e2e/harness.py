@@ -12,11 +12,11 @@ as scripts/test provides with xvfb-run) and no window manager.
         h.menu("&Glove", "&Connect")           # keys of the menu mnemonics (Alt+G, C)
         port = h.window("Choix du port")
         h.press(port, "Connect")               # a push button by accessible name
-        h.wait(lambda: h.text(main, "Canal 1") != "", timeout=5)
+        h.wait(lambda: h.text(main, "Canal 1") != "")
         h.set_text(main, "Longueur d'enregistrement", "30000")
         h.screenshot("shots/connected.png")    # the whole X screen
         h.menu("&Fichier", "&Quitter")
-        status, stderr = h.wait_exit(timeout=10)
+        status, stderr = h.wait_exit()
 
 Controls are found by accessible name (their text, or for edit boxes and lists the name
 of the label beside them: "Canal 1".."Canal 24", "Canal à enregistrer",
@@ -39,6 +39,11 @@ import tempfile
 import time
 
 SKIP = 77  # CTest's skip code for these tests
+
+# Default deadlines of the waits, in seconds. A wait ends as soon as its condition holds, so
+# a long deadline costs nothing when all is well; on a machine loaded with the whole suite in
+# parallel, starting Qt, the accessibility bus and a dialog can take many seconds.
+PATIENCE = 30
 
 
 def skip_without_display():
@@ -117,7 +122,7 @@ class Harness:
         self._launcher = subprocess.Popen(
             [launcher, "--launch-immediately"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait(self._a11y_bus_ready, 10, "the accessibility bus")
+        self.wait(self._a11y_bus_ready, PATIENCE, "the accessibility bus")
 
     def _a11y_bus_ready(self):
         r = subprocess.run(
@@ -134,7 +139,7 @@ class Harness:
         self.glove_pty = self.glove.stdout.readline().strip()
         if not self.glove_pty:
             raise RuntimeError("glovesim printed no device")
-        self.wait(lambda: os.path.exists(self.glove_link), 5, "the glove's link")
+        self.wait(lambda: os.path.exists(self.glove_link), PATIENCE, "the glove's link")
 
     def _start_program(self):
         env = dict(self.env)
@@ -166,7 +171,7 @@ class Harness:
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=PATIENCE):
         """Waits for the program to end; returns (exit status, standard error text)."""
         try:
             status = self.proc.wait(timeout)
@@ -178,7 +183,7 @@ class Harness:
 
     # ---- waiting
 
-    def wait(self, condition, timeout=5, what="a condition", interval=0.05):
+    def wait(self, condition, timeout=PATIENCE, what="a condition", interval=0.05):
         end = time.monotonic() + timeout
         while True:
             try:
@@ -203,7 +208,7 @@ class Harness:
             self._pyatspi = pyatspi
         return self._pyatspi
 
-    def app(self, timeout=15):
+    def app(self, timeout=2 * PATIENCE):
         """The accessible application of the program started by this run."""
         def find():
             desktop = self.atspi.Registry.getDesktop(0)
@@ -215,7 +220,7 @@ class Harness:
         self._app = self.wait(find, timeout, "Chirolab on the accessibility bus")
         return self._app
 
-    def window(self, caption, timeout=10):
+    def window(self, caption, timeout=PATIENCE):
         """A showing top-level window or dialog of the program, by its caption."""
         def find():
             app = self._app or self.app()
@@ -226,7 +231,7 @@ class Harness:
             return None
         return self.wait(find, timeout, "the window %r" % caption)
 
-    def gone(self, caption, timeout=10):
+    def gone(self, caption, timeout=PATIENCE):
         def absent():
             app = self._app or self.app()
             return all(not (app.getChildAtIndex(i) and app.getChildAtIndex(i).name == caption
@@ -237,7 +242,7 @@ class Harness:
     def _showing(self, acc):
         return acc.getState().contains(self.atspi.STATE_SHOWING)
 
-    def find(self, root, name, role=None, timeout=5):
+    def find(self, root, name, role=None, timeout=PATIENCE):
         """The first descendant of root named name (or so described), optionally of a role
         ("push button", "text", "label", "radio button", "combo box", "slider"). Found
         controls are remembered for as long as they stay on the bus."""
@@ -297,7 +302,7 @@ class Harness:
 
     # ---- keyboard, mouse, screen
 
-    def window_id(self, caption="Chirolab", timeout=10):
+    def window_id(self, caption="Chirolab", timeout=PATIENCE):
         def find():
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
                                 "^%s$" % re.escape(caption)], capture_output=True, text=True)
@@ -329,19 +334,30 @@ class Harness:
         every entry has one, otherwise by clicking each entry (as "?" > "A &propos")."""
         self.focus(caption)
         keys = [mnemonic_of(p) for p in path]
-        if None not in keys:
-            self.key("alt+" + keys[0], *keys[1:])
-            return
         root = self.window(caption)
         menus = self._menu_bar(root)
+        if None not in keys:
+            # Each letter once its menu shows: on a loaded machine a letter typed before
+            # the menu is open is lost.
+            self.key("alt+" + keys[0])
+            for i, name in enumerate(path[:-1]):
+                entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)),
+                                  what="the menu entry %r" % name)
+                menus = self.wait(lambda: entry.getChildAtIndex(0), what="the menu %r" % name)
+                nxt = self.wait(lambda: self._child_named(menus, strip_mnemonic(path[i + 1])),
+                                what="the menu entry %r" % path[i + 1])
+                self.wait(lambda: self._showing(nxt), what="the menu %r open" % name)
+                self.key(keys[i + 1])
+            return
         for i, name in enumerate(path):
-            entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)), 5,
+            entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)), PATIENCE,
                               "the menu entry %r" % name)
             if i:
-                self.wait(lambda: self._showing(entry), 5, "the entry %r on screen" % name)
+                self.wait(lambda: self._showing(entry), PATIENCE, "the entry %r on screen" % name)
             self.click_accessible(entry)
             if i + 1 < len(path):
-                menus = self.wait(lambda: entry.getChildAtIndex(0), 5, "the menu %r" % name)
+                menus = self.wait(lambda: entry.getChildAtIndex(0), PATIENCE,
+                                  "the menu %r" % name)
 
     def _menu_bar(self, root):
         stack = [root]

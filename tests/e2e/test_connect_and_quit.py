@@ -28,7 +28,7 @@ def main():
         def all_channels():
             values = [h.text(main_window, "Canal %d" % n) for n in range(1, 25)]
             return values if all(values) else None
-        values = h.wait(all_channels, 10, "every channel box to show a value")
+        values = h.wait(all_channels, what="every channel box to show a value")
         for n, v in enumerate(values, 1):
             assert re.fullmatch(r"\d+", v) and 1 <= int(v) <= 1022, (n, v)
 
@@ -42,14 +42,14 @@ def main():
             r = re.fullmatch(r"Freq de rafraîchissement : (\d+) Hz", refresh)
             assert r, refresh
             return int(m.group(1)), int(fps), int(r.group(1))
-        rate, fps, refresh = h.wait(statistics, 5, "the statistics line")
+        rate, fps, refresh = h.wait(statistics, what="the statistics line")
         # glovesim paces a 115200-baud line: about 11520 bytes a second.
         assert rate > 0 and fps > 0 and refresh <= fps, (rate, fps, refresh)
 
         # The line is rewritten every second and the values keep moving.
         first = (h.text(main_window, "Fps"), h.text(main_window, "Débit"), values)
         h.wait(lambda: (h.text(main_window, "Fps"), h.text(main_window, "Débit"),
-                        all_channels()) != first, 4, "the next second's figures")
+                        all_channels()) != first, what="the next second's figures")
 
         shots = os.environ.get("CHIROLAB_SHOTS")
         if shots:
@@ -57,7 +57,7 @@ def main():
             h.screenshot(os.path.join(shots, "connected.png"))
 
         h.menu("&Fichier", "&Quitter")
-        status, stderr = h.wait_exit(10)
+        status, stderr = h.wait_exit()
         assert status == 0, status
         assert stderr.strip() == "", stderr
     print("ok")

@@ -23,7 +23,7 @@ def main():
         assert h.text(main_window, "Débit") == "Not Connected"
         assert h.text(main_window, "Fps") == ""
         h.menu("&Fichier", "&Quitter")
-        status, stderr = h.wait_exit(10)
+        status, stderr = h.wait_exit()
         assert status == 0, status
         assert stderr.strip() == "", stderr
     print("ok")
