@@ -77,7 +77,7 @@ def main():
         # the machine's, a viewer in the way of the ticks drags every second down. The
         # program's own figures are measured by bench/live.
         numbers = sorted(int(v) for v in fps if v.isdigit())
-        if len(numbers) < 5 or numbers[len(numbers) // 2] < 90:
+        if len(numbers) < 5 or numbers[len(numbers) // 2] < 80:
             errors.append("Fps loin de 100 : %s" % fps)
 
         # "&Main 3D" again: the same single viewer, brought forward.
