@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "BmpImage.h"
+#include "Files.h"
 #include "Message.h"
 
 const FingerChain kFingerChains[5] = {
@@ -51,18 +53,43 @@ void LoadTexture(GLuint* table, const char* file, int index) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+constexpr const char* kModelFile = "hand.3ds";
+
+// A texture is looked for like the model, and then beside the model it belongs to; a
+// name found nowhere is kept as it is, so that the image layer's message names it.
+std::string TexturePath(const char* name, const std::string& modelFolder) {
+    const std::string found = platform::FindDataFile(name);
+    if (!found.empty()) return found;
+    if (!modelFolder.empty()) {
+        const std::filesystem::path beside = std::filesystem::path(modelFolder) / name;
+        if (platform::FileExists(beside.string())) return beside.string();
+    }
+    return name;
+}
+
+}  // namespace
+
 void LoadModelAndTextures() {
     ViewerState& viewer = Viewer();
     // Read outside the lock: a message box shown meanwhile waits for the main program's
     // thread, which must stay free to run SetAxe.
     HandModel loaded;
-    LoadModel(loaded, "hand.3ds");
+    // The current folder first, then the program's data folder (an installed program
+    // started from anywhere); a model found nowhere is reported under its own name.
+    const std::string modelPath = platform::FindDataFile(kModelFile);
+    LoadModel(loaded, modelPath.empty() ? kModelFile : modelPath.c_str());
+    const std::string modelFolder =
+        modelPath.empty() ? std::string() : std::filesystem::path(modelPath).parent_path().string();
     for (int i = 0; i < loaded.materialCount && i < static_cast<int>(loaded.materials.size());
          ++i) {
         ModelMaterial& material = loaded.materials[static_cast<std::size_t>(i)];
         material.textureFile[sizeof material.textureFile - 1] = '\0';
-        if (material.textureFile[0] != '\0')
-            LoadTexture(viewer.textureTable, material.textureFile, i);
+        if (material.textureFile[0] != '\0') {
+            const std::string texture = TexturePath(material.textureFile, modelFolder);
+            LoadTexture(viewer.textureTable, texture.c_str(), i);
+        }
     }
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);

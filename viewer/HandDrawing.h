@@ -21,8 +21,8 @@ extern const FingerChain kFingerChains[5];
 // Parts fixed to the palm, drawn with the wrist's transformation.
 extern const int kPalmParts[4];
 
-// Loads "hand.3ds" from the current folder and the textures of its materials into the
-// current OpenGL context, then switches lighting on.
+// Loads "hand.3ds" from the current folder (else from the program's data folder) and the textures
+// of its materials into the current OpenGL context, then switches lighting on.
 void LoadModelAndTextures();
 
 // Creates the texture of material index from file into table[index]. A file that

@@ -44,8 +44,11 @@ std::string CalibrationText() {
 
 struct Folder {
     Folder() {
-        char pattern[] = "/tmp/chirolab-bench-XXXXXX";
-        path = ::mkdtemp(pattern);
+        // mkdtemp replaces the six trailing letters.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "chirolab-bench-").string() +
+            std::string(6, 'X');
+        path = ::mkdtemp(pattern.data());
     }
     ~Folder() { std::filesystem::remove_all(path); }
     std::string path;

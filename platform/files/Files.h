@@ -76,4 +76,12 @@ bool MatchesFilePattern(const std::string& name, const std::string& pattern);
 // folder gives no name.
 std::vector<std::string> FindFiles(const std::string& pathPattern);
 
+// The folder of the running program (from /proc/self/exe); "." when it cannot be had.
+std::string ExecutableDirectory();
+
+// The path of a data file: name in the current folder when it is there, else in
+// <program folder>/../share/chirolab (the build's and the installation's data folder);
+// empty when neither holds it.
+std::string FindDataFile(const std::string& name);
+
 }  // namespace platform

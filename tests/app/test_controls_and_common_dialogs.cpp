@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "Message.h"
@@ -95,6 +101,97 @@ TEST(Grid, HeaderRowFixedColumnWidthsAndCells) {
         EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(table->item(0, 0)->flags() & Qt::ItemIsEditable);
         EXPECT_EQ(g.GetAccessibleName(), "Calibration");
+    });
+}
+
+// The rows are a line of the dialog font high, so that the header row and the 15 rows of
+// the calibration grid fill its control, give or take one row.
+TEST(Grid, RowsAreALineOfTheFontHighAndFillTheControl) {
+    ControlsDlg dlg(WriteBitmap(4, 4));
+    RunModal(dlg, [&] {
+        auto* table = qobject_cast<QTableWidget*>(dlg.m_grid.widget());
+        ASSERT_NE(table, nullptr);
+        const int line = table->fontMetrics().height();
+        const int header = table->horizontalHeader()->height();
+        EXPECT_GE(header, line);
+        EXPECT_LE(header, line + 6);
+        int rows = header;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            EXPECT_GE(table->rowHeight(r), line) << r;
+            EXPECT_LE(table->rowHeight(r), line + 6) << r;
+            EXPECT_EQ(table->rowHeight(r), header) << r;
+            rows += table->rowHeight(r);
+        }
+        const int control = dlg.m_grid.GetRectInParent().Height();
+        EXPECT_EQ(control, dlg.MapDialogRect({0, 0, 214, 160}).Height());
+        EXPECT_LE(rows, control + header) << "16 rows of " << header << " px in " << control;
+        // Rows beyond the control's height are reached by scrolling, below the fixed header.
+        const int viewport = table->viewport()->height();
+        int shown = 0;
+        while (shown < table->rowCount() &&
+               table->rowViewportPosition(shown) + table->rowHeight(shown) <= viewport)
+            ++shown;
+        EXPECT_GE(shown, 12) << viewport;
+    });
+}
+
+// A check box sized to its bare box in dialog units is narrower than the style's box: the
+// box shrinks to fit it whole; a wide one keeps the style's box.
+class CheckBoxesDlg : public ui::Dialog {
+public:
+    static ui::DialogTemplate Tpl() {
+        ui::DialogTemplate t;
+        t.caption = "Cases";
+        t.cx = 120;
+        t.cy = 60;
+        t.controls = {CheckBox(1060, "Pivot", 10, 10, 7, 10, "Étroite"),
+                      CheckBox(1061, "Pivot activé", 10, 30, 80, 10, "Large")};
+        return t;
+    }
+    CheckBoxesDlg() : Dialog(Tpl()) {}
+};
+
+TEST(CheckBox, TheBoxFitsInsideItsControl) {
+    CheckBoxesDlg dlg;
+    const int styleBox = std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))
+                             ->pixelMetric(QStyle::PM_IndicatorWidth);
+    struct Case {
+        int id;
+        bool narrow;
+    } cases[] = {{1060, true}, {1061, false}};
+    RunModal(dlg, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            auto* check = qobject_cast<QCheckBox*>(dlg.GetDlgItem(c.id).widget());
+            ASSERT_NE(check, nullptr);
+            check->setChecked(true);
+            QStyleOptionButton option;
+            option.initFrom(check);
+            option.state |= QStyle::State_On;
+            const QRect box =
+                check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+            EXPECT_TRUE(check->rect().contains(box))
+                << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+            EXPECT_EQ(box.width(), box.height());
+            if (c.narrow) {
+                EXPECT_LT(check->width(), styleBox);
+                EXPECT_GE(box.width(), check->width() - 2);
+            } else {
+                EXPECT_EQ(box.width(), styleBox);
+            }
+            // The box is drawn closed: its outline shows on its right edge as on its left.
+            const QImage image = check->grab().toImage();
+            ASSERT_LT(box.right(), image.width());
+            const QColor back = check->palette().color(QPalette::Window);
+            auto outlined = [&](int x) {
+                int dark = 0;
+                for (int y = box.top() + 2; y <= box.bottom() - 2; ++y)
+                    dark += QColor(image.pixel(x, y)).lightness() < back.lightness() - 40;
+                return dark;
+            };
+            EXPECT_GE(outlined(box.right()), box.height() - 6);
+            EXPECT_GE(outlined(box.left()), box.height() - 6);
+        }
     });
 }
 

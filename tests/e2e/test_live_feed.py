@@ -7,7 +7,7 @@ Connects, gives the joints channels ("C&onfig"), calibrates ("C&alibrate" >
     fingers are what changes: the differing pixels lie in the hand's part of the view,
     not in the angle panel alone;
   - the channel boxes of the main window keep changing;
-  - "Fps" stays near 100;
+  - "Fps" keeps being counted (the acquisition never stalls behind the viewer);
   - "&Main 3D" again brings the viewer forward without a second window;
   - SetAxe is called on every tick (the program's own trace), with the fresh samples of
     the joints' channels.
@@ -74,10 +74,10 @@ def main():
         if len(set(boxes)) < 4:
             errors.append("les cases des canaux ne changent plus : %s" % boxes)
         # Near 100 on a machine that runs other tests meanwhile: a slow second or two are
-        # the machine's, a viewer in the way of the ticks drags every second down. The
-        # program's own figures are measured by bench/live.
+        # the machine's, a viewer in the way of the ticks drags every second down and a
+        # stalled acquisition shows 0. The program's own figures are measured by bench/live.
         numbers = sorted(int(v) for v in fps if v.isdigit())
-        if len(numbers) < 5 or numbers[len(numbers) // 2] < 80:
+        if len(numbers) < 5 or numbers[0] == 0 or numbers[len(numbers) // 2] < 80:
             errors.append("Fps loin de 100 : %s" % fps)
 
         # "&Main 3D" again: the same single viewer, brought forward.

@@ -31,7 +31,9 @@ class TempDir {
 public:
     TempDir() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/chirolab-files-XXXXXX";
+        // mkdtemp replaces the six trailing letters.
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/chirolab-files-" + std::string(6, 'X');
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

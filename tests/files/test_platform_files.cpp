@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include "FileTestSupport.h"
 #include "Files.h"
@@ -332,4 +334,32 @@ TEST(FileExists, SeesFilesFoldersAndLinks) {
     EXPECT_TRUE(platform::FileExists(dir / "a"));
     ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
     EXPECT_TRUE(platform::FileExists(dir / "dangling"));
+}
+
+TEST(DataFiles, AreLookedForInTheCurrentFolderThenBesideTheProgram) {
+    TempDir here_dir;
+    // The data folder of this test program, as an installation lays it out.
+    const std::string shared = platform::ExecutableDirectory() + "/../share/chirolab";
+    std::error_code error;
+    std::filesystem::create_directories(shared, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string name = "lookup-" + std::to_string(::getpid()) + ".dat";
+    WriteBytes(shared + "/" + name, "shared");
+
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(here_dir.path().c_str()), 0);
+    const std::string fromShared = platform::FindDataFile(name);
+    WriteBytes(name, "current");
+    const std::string fromCurrent = platform::FindDataFile(name);
+    const std::string missing = platform::FindDataFile("no-such-" + name);
+    ASSERT_EQ(::chdir(here), 0);
+    const std::string sharedBytes = ReadBytes(fromShared);
+    ::unlink((shared + "/" + name).c_str());
+
+    EXPECT_EQ(sharedBytes, "shared");
+    EXPECT_EQ(ReadBytes(fromCurrent), "current");
+    EXPECT_EQ(fromCurrent, here_dir / name);
+    EXPECT_EQ(missing, "");
+    EXPECT_EQ(platform::FindDataFile(""), "");
 }

@@ -122,7 +122,9 @@ TEST(Glovesim, StopsCleanlyOnSignals) {
         Glovesim sim({"--link", link, "--log", log});
         Port port(OpenTactilink(link.c_str()));
         ASSERT_NE(port, nullptr);
-        ReadEvery(port.get(), 0.2);
+        ReadUntil(port.get(), [&](const std::vector<ReadRecord>&) {
+            return Frames(ReadLogSoFar(log)).size() > 100;
+        });
         sim.Signal(signal);
         EXPECT_EQ(sim.WaitExit(10), 0);
         EXPECT_FALSE(PathExists(link));
@@ -149,8 +151,10 @@ TEST(Glovesim, WaitsForAFirstReaderThenStopsWhenItIsGoneForGood) {
     {
         Port port(OpenTactilink(sim.Path().c_str()));
         ASSERT_NE(port, nullptr);
-        const auto reads = ReadEvery(port.get(), 0.3);
-        EXPECT_GT(reads.back().count, 0);
+        // Bytes come only once the simulator has seen the reader.
+        const auto reads = ReadUntil(
+            port.get(), [](const std::vector<ReadRecord>& r) { return BytesRead(r) > 0; });
+        EXPECT_GT(BytesRead(reads), 0u);
     }
     EXPECT_EQ(sim.WaitExit(10), 0);
     std::vector<std::string> events;
@@ -188,14 +192,18 @@ TEST(Glovesim, StartedTheWayTheRunScriptDoes) {
     Port port(OpenTactilink("COM1"));
     unsetenv("TACTILINK_COM1");
     ASSERT_NE(port, nullptr);
-    const auto reads = ReadEvery(port.get(), 0.5);
-    size_t slotsSeen = 0;
-    for (int k = 0; k < 32; ++k) {
-        bool seen = false;
-        for (const ReadRecord& r : reads) seen = seen || r.anExt[k] != 0;
-        slotsSeen += seen;
-    }
-    EXPECT_EQ(slotsSeen, 24u);
+    const auto slotsSeen = [](const std::vector<ReadRecord>& reads) {
+        size_t seen = 0;
+        for (int k = 0; k < 32; ++k) {
+            bool published = false;
+            for (const ReadRecord& r : reads) published = published || r.anExt[k] != 0;
+            seen += published;
+        }
+        return seen;
+    };
+    const auto reads =
+        ReadUntil(port.get(), [&](const std::vector<ReadRecord>& r) { return slotsSeen(r) >= 24; });
+    EXPECT_EQ(slotsSeen(reads), 24u);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     // Not our child: ended once gone or a zombie waiting for its new parent.

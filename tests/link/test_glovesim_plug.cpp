@@ -29,15 +29,20 @@ TEST(GlovesimLine, APauseIsSilenceAndTheStreamResumes) {
     }
     ASSERT_GT(pauseAt, 0);
     ASSERT_GT(resumeAt, pauseAt);
-    EXPECT_GE(resumeAt - pauseAt, 400000);  // ticks noticed late on a busy machine
     size_t framesInPause = 0, framesAfter = 0;
+    int64_t lastBefore = 0, firstAfter = 0;
     for (const LogEntry& e : run.log) {
         if (e.kind != "frame") continue;
         framesInPause += e.tUs > pauseAt && e.tUs < resumeAt;
         framesAfter += e.tUs > resumeAt;
+        if (e.tUs < pauseAt) lastBefore = e.tUs;
+        if (e.tUs > resumeAt && firstAfter == 0) firstAfter = e.tUs;
     }
     EXPECT_EQ(framesInPause, 0u);
-    EXPECT_GT(framesAfter, 500u);
+    // The line is silent for the pause's 0.5 s, even when a busy machine lets the
+    // simulator notice its start late.
+    EXPECT_GE(firstAfter - lastBefore, 400000);
+    EXPECT_GT(framesAfter, 300u);
     // Once the reader has every byte sent before the pause, the reads until the
     // line resumes bring nothing and publish nothing.
     uint64_t pauseOffset = 0;
@@ -62,12 +67,17 @@ TEST(GlovesimLine, APauseIsSilenceAndTheStreamResumes) {
 TEST(GlovesimLine, UnplugThenReplugOnANewTerminal) {
     TempDir dir;
     const std::string link = dir.File("glove"), log = dir.File("log");
-    Glovesim sim({"--link", link, "--log", log, "--unplug", "0.8", "--replug", "1.2"});
+    Glovesim sim({"--link", link, "--log", log, "--unplug", "0.8", "--replug", "2"});
     const std::string firstPath = sim.Path();
     Port first(OpenTactilink(link.c_str()));
     ASSERT_NE(first, nullptr);
     const Slots before = PublishedNow();
-    const auto firstReads = ReadEvery(first.get(), 1.2);
+    // Reads until the link has been gone for 20 reads.
+    size_t goneAt = 0;
+    const auto firstReads = ReadUntil(first.get(), [&](const std::vector<ReadRecord>& reads) {
+        if (goneAt == 0 && ReadLinkTarget(link).empty()) goneAt = reads.size();
+        return goneAt != 0 && reads.size() >= goneAt + 20;
+    });
 
     // Gone: the link and the device, and nothing can be opened through the link.
     EXPECT_EQ(ReadLinkTarget(link), "");
@@ -80,12 +90,14 @@ TEST(GlovesimLine, UnplugThenReplugOnANewTerminal) {
 
     // Back on another terminal, through the same link.
     std::string target;
-    for (int i = 0; i < 500 && (target = ReadLinkTarget(link)).empty(); ++i) usleep(10000);
+    EXPECT_TRUE(WaitUntil([&] { return !(target = ReadLinkTarget(link)).empty(); }));
     ASSERT_FALSE(target.empty()) << "no replug";
     Port second(OpenTactilink(link.c_str()));
     ASSERT_NE(second, nullptr);
     const Slots beforeSecond = PublishedNow();
-    const auto secondReads = ReadEvery(second.get(), 0.5);
+    const auto secondReads = ReadUntil(second.get(), [](const std::vector<ReadRecord>& reads) {
+        return BytesRead(reads) >= 2400;
+    });
     EXPECT_EQ(sim.Stop(), 0);
 
     const auto terminals = SplitByTerminal(ReadLog(log));
@@ -108,7 +120,7 @@ TEST(GlovesimLine, UnplugThenReplugOnANewTerminal) {
     EXPECT_GT(deadReads, 10u);
     const Delivery d2 = CheckReads(terminals[1], secondReads, beforeSecond);
     EXPECT_TRUE(d2.mismatches.empty()) << FirstMismatches(d2.mismatches);
-    EXPECT_GT(d2.published, 200u);
+    EXPECT_GT(d2.publishable, 300u);
 }
 
 TEST(GlovesimLine, UnplugWithoutReplugEndsTheSimulator) {

@@ -53,7 +53,8 @@ TEST(GlovesimStream, WrongCheckBytesPublishNothing) {
     const size_t bad =
         Count(run.log, [](const LogEntry& e) { return e.kind == "frame" && !e.good; });
     EXPECT_GT(bad, 200u);
-    EXPECT_GT(d.published, 500u);
+    // Plenty of good frames among them, each shown in the read it ended in (above).
+    EXPECT_GT(d.publishable, 500u);
 }
 
 TEST(GlovesimStream, HighValuesKeepThePreviousPublishedValue) {
@@ -92,9 +93,13 @@ TEST(GlovesimStream, NoiseNeverReachesThePublishedValues) {
             EXPECT_TRUE(sent[k].count(r.anExt[k])) << "slot " << k << " published " << r.anExt[k];
         }
     }
-    // Frames keep coming through between the bursts: at most one read per channel
-    // cycle publishes each slot, so compare with the reads rather than the frames.
-    EXPECT_GT(published, frames * 9 / 10 / 2);
+    // Frames keep coming through between the bursts: of the frames read, those the noise
+    // left whole show in the read they ended in, unless a later frame of their slot ended
+    // in the same read.
+    const Delivery d = CheckReads(run.log, run.reads, run.before);
+    std::printf("%zu frames read, %zu shown, %zu replaced in the same read, %zu published\n",
+                d.framesRead, d.published, d.superseded, published);
+    EXPECT_GT(d.published + d.superseded, d.framesRead * 9 / 10);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "                     à l'écriture de son dernier octet (n° : rang dans le flux,\n"
     "                     perdus compris) ; aussi noise et part (octets aléatoires, trame\n"
     "                     en partie perdue), reader, noreader, pause, resume, unplug,\n"
-    "                     replug, stop\n"
+    "                     replug, stop, full (la file du terminal est pleine)\n"
     "  --seed N           graine des tirages (défaut 1) : même graine, même flux\n"
     "  --duration S       s'arrête après S secondes\n"
     "  --rate N           octets par seconde (défaut 11520)\n"
@@ -355,6 +355,7 @@ private:
             return false;
         }
         offset_ = 0;
+        refusing_ = false;
         readerSeen_ = false;
         readerPresent_ = false;
         std::fprintf(stderr, "glovesim : flux sur %s%s%s\n", pty_.Path().c_str(),
@@ -405,6 +406,14 @@ private:
             const size_t n = std::min<uint64_t>(count, p.item.bytes.size() - p.scheduled);
             const uint8_t* slice = p.item.bytes.data() + p.scheduled;
             const size_t took = full ? 0 : pty_.Write(slice, n);
+            if (!full && took < n) {
+                // Logged once each time the terminal's queue fills, for the tests that
+                // wait for it.
+                if (!refusing_) log_.Line(offset_ + took, "full");
+                refusing_ = true;
+            } else if (!full && took == n) {
+                refusing_ = false;
+            }
             if (took < n) full = true;
             p.accepted.insert(p.accepted.end(), slice, slice + took);
             offset_ += took;
@@ -447,6 +456,7 @@ private:
     uint64_t bytesDropped_ = 0;
     bool readerSeen_ = false;
     bool readerPresent_ = false;
+    bool refusing_ = false;  // the terminal's queue is full
     int64_t absentSince_ = 0;
 };
 

@@ -1,14 +1,11 @@
 #include "Application.h"
 
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStyleFactory>
 #include <cstdio>
 
 #include "Dialog.h"
+#include "Files.h"
 #include "Internal.h"
 #include "MessageBox.h"
 #include "Toolkit.h"
@@ -31,8 +28,7 @@ Application* Application::Instance() {
 
 void ConfigureToolkit() {
     // One look on every desktop, so that layouts measured here hold everywhere.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    if (QStyle* style = CreateToolkitStyle()) QApplication::setStyle(style);
     QApplication::setFont(DialogFont("MS Sans Serif", 8));
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -46,23 +42,11 @@ int RunApplication(int argc, char** argv) {
 }
 
 std::string ExecutableDirectory() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    return S(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
+    return platform::ExecutableDirectory();
 }
 
 std::string FindDataFile(const std::string& name) {
-    if (name.empty()) return {};
-    const QString file = Q(name);
-    if (QFileInfo(file).isAbsolute()) return QFileInfo::exists(file) ? name : std::string();
-    const QString here = QDir::current().absoluteFilePath(file);
-    if (QFileInfo(here).isFile()) return S(here);
-    const QString shared = QDir(Q(ExecutableDirectory()))
-                               .absoluteFilePath(QStringLiteral("../share/chirolab/") + file);
-    if (QFileInfo(shared).isFile()) return S(QDir::cleanPath(shared));
-    return {};
+    return platform::FindDataFile(name);
 }
 
 }  // namespace ui

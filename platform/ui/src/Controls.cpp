@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -279,11 +280,27 @@ GridWidget::GridWidget(QWidget* parent) : QTableWidget(parent), corner_(new QLab
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setCornerButtonEnabled(false);
+    FitRowsToFont();
     corner_->setAutoFillBackground(true);
     corner_->setIndent(3);
     corner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     SetGridRows(2);
     SetGridCols(2);
+}
+
+// Rows as high as a line of the font and a small margin, the header row too, as a grid
+// control of the dialog font draws them: Qt's defaults would show half the rows.
+void GridWidget::FitRowsToFont() {
+    const int height = fontMetrics().height() + 4;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+    horizontalHeader()->setFixedHeight(height);
+    for (int r = 0; r < rowCount(); ++r) setRowHeight(r, height);
+}
+
+void GridWidget::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitRowsToFont();
 }
 
 void GridWidget::SetGridRows(int rows) {

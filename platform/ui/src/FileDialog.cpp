@@ -43,7 +43,7 @@ int FileDialog::DoModal() {
                         open_ ? QStringLiteral("&Ouvrir") : QStringLiteral("&Enregistrer"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("&Nom de fichier :"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("&Type :"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
     if (!initialName_.empty() && initialName_.find_first_of("*?") == std::string::npos)
         dialog.selectFile(Q(initialName_));

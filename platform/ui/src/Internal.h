@@ -42,6 +42,9 @@ struct WidgetSlot {
 // Accessible interfaces of the framework's own kinds of controls (value labels).
 void InstallAccessibilityFactories();
 
+// Fusion, with the adjustments the templates' small controls need.
+QStyle* CreateToolkitStyle();
+
 // The dialog font: template face and size mapped to an installed family.
 QFont DialogFont(const std::string& face, int points);
 // The same measurement the platform does for its dialog base units.
@@ -110,8 +113,10 @@ public:
 
 protected:
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitRowsToFont();
     int rows_ = 1;
     int cols_ = 1;
     QLabel* corner_;

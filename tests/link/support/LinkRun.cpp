@@ -9,9 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -161,9 +163,10 @@ std::string SlotText(size_t read, int slot, const char* array, uint32_t got, uin
 
 }  // namespace
 
-std::vector<LogEntry> ReadLog(const std::string& path) {
+namespace {
+
+std::vector<LogEntry> ParseLog(std::istream& in) {
     std::vector<LogEntry> entries;
-    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -188,6 +191,21 @@ std::vector<LogEntry> ReadLog(const std::string& path) {
     return entries;
 }
 
+}  // namespace
+
+std::vector<LogEntry> ReadLog(const std::string& path) {
+    std::ifstream in(path);
+    return ParseLog(in);
+}
+
+std::vector<LogEntry> ReadLogSoFar(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::istringstream complete(text);
+    return ParseLog(complete);
+}
+
 std::vector<std::vector<LogEntry>> SplitByTerminal(const std::vector<LogEntry>& log) {
     std::vector<std::vector<LogEntry>> terminals(1);
     for (const LogEntry& e : log) {
@@ -197,13 +215,16 @@ std::vector<std::vector<LogEntry>> SplitByTerminal(const std::vector<LogEntry>& 
     return terminals;
 }
 
-std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSeconds) {
+namespace {
+
+// Reads on a fixed period while more() holds.
+std::vector<ReadRecord> ReadWhile(void* handle, double periodSeconds,
+                                  const std::function<bool(const std::vector<ReadRecord>&)>& more) {
     std::vector<ReadRecord> reads;
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
-    const int64_t end = MonotonicMicros() + static_cast<int64_t>(seconds * 1e6);
     const long period = static_cast<long>(periodSeconds * 1e9);
-    while (MonotonicMicros() < end) {
+    while (more(reads)) {
         next.tv_nsec += period;
         while (next.tv_nsec >= 1000000000) {
             next.tv_nsec -= 1000000000;
@@ -221,6 +242,32 @@ std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSec
         reads.push_back(r);
     }
     return reads;
+}
+
+}  // namespace
+
+std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSeconds) {
+    const int64_t end = MonotonicMicros() + static_cast<int64_t>(seconds * 1e6);
+    return ReadWhile(handle, periodSeconds,
+                     [end](const std::vector<ReadRecord>&) { return MonotonicMicros() < end; });
+}
+
+std::vector<ReadRecord> ReadUntil(void* handle,
+                                  const std::function<bool(const std::vector<ReadRecord>&)>& done,
+                                  double deadlineSeconds) {
+    const int64_t end = MonotonicMicros() + static_cast<int64_t>(deadlineSeconds * 1e6);
+    return ReadWhile(handle, 0.01, [&](const std::vector<ReadRecord>& reads) {
+        return MonotonicMicros() < end && (reads.empty() || !done(reads));
+    });
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double deadlineSeconds) {
+    const int64_t end = MonotonicMicros() + static_cast<int64_t>(deadlineSeconds * 1e6);
+    while (!condition()) {
+        if (MonotonicMicros() >= end) return condition();
+        usleep(10000);
+    }
+    return true;
 }
 
 Slots PublishedNow() {
@@ -335,12 +382,26 @@ StreamedRun Stream(std::vector<std::string> options, double seconds, double quie
     TempDir dir;
     const std::string log = dir.File("log");
     options.insert(options.end(), {"--log", log, "--pause", std::to_string(quietAt) + ":1000"});
+    // The quiet line is the last of the pauses; its entry tells how many bytes came before.
+    const auto pauses = static_cast<size_t>(std::count(options.begin(), options.end(), "--pause"));
     Glovesim sim(options);
     StreamedRun run;
     Port port(OpenTactilink(sim.Path().c_str()));
     if (port == nullptr) return run;
     run.before = PublishedNow();
-    run.reads = ReadEvery(port.get(), seconds);
+    const int64_t minimumEnd = MonotonicMicros() + static_cast<int64_t>(seconds * 1e6);
+    int64_t checkedAt = 0;
+    run.reads = ReadUntil(port.get(), [&](const std::vector<ReadRecord>& reads) {
+        const int64_t now = MonotonicMicros();
+        if (now < minimumEnd || now - checkedAt < 50000) return false;
+        checkedAt = now;
+        size_t seen = 0;
+        for (const LogEntry& e : ReadLogSoFar(log)) {
+            if (e.kind != "pause" || ++seen < pauses) continue;
+            return BytesRead(reads) >= e.offset;
+        }
+        return false;
+    });
     run.exitStatus = sim.Stop();
     run.log = ReadLog(log);
     return run;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,8 @@ struct LogEntry {
 };
 
 std::vector<LogEntry> ReadLog(const std::string& path);
+// The entries of a log the simulator is still writing, up to its last complete line.
+std::vector<LogEntry> ReadLogSoFar(const std::string& path);
 // The log split at each replug: one list of entries per terminal.
 std::vector<std::vector<LogEntry>> SplitByTerminal(const std::vector<LogEntry>& log);
 
@@ -95,6 +98,14 @@ struct ReadRecord {
 
 // Calls ReadTactilink(handle) every periodSeconds for `seconds`.
 std::vector<ReadRecord> ReadEvery(void* handle, double seconds, double periodSeconds = 0.01);
+// Calls ReadTactilink(handle) every 10 ms until done(reads so far) holds, checked after each
+// read, or until deadlineSeconds have passed (a deadline for a loaded machine, not a
+// measure: the caller checks what the reads and the log show).
+std::vector<ReadRecord> ReadUntil(void* handle,
+                                  const std::function<bool(const std::vector<ReadRecord>&)>& done,
+                                  double deadlineSeconds = 30);
+// True once condition holds, checked every 10 ms for up to deadlineSeconds.
+bool WaitUntil(const std::function<bool()>& condition, double deadlineSeconds = 30);
 Slots PublishedNow();
 
 struct Delivery {
@@ -133,9 +144,9 @@ struct StreamedRun {
     Slots before{};
 };
 
-// Streams with the simulator's `options`, reads every 10 ms for `seconds` and
-// stops the simulator. The line goes quiet from `quietAt` seconds on, so that the
-// reader takes every byte that was sent.
+// Streams with the simulator's `options`, reads every 10 ms for at least `seconds` and
+// stops the simulator. The line goes quiet from `quietAt` seconds on, and the reads go on
+// until they have taken every byte sent before it, however late a busy machine runs them.
 StreamedRun Stream(std::vector<std::string> options, double seconds, double quietAt);
 
 }  // namespace linktest

@@ -1,0 +1,326 @@
+#!/usr/bin/python3
+"""Long run of the whole program against the simulated glove, with figures.
+
+Drives build/bin/Chirolab for a chosen time (default 10 minutes; one hour for a
+release) as an operator's session would: connect, give the joints their inputs,
+calibrate, open "&Main 3D", then keep a recording going on the chart, restarted with
+"Go" every minute. Prints:
+- acquisition ticks per second, minimum and median over every whole second of the run
+  (counted from the program's timing trace, one line per hand-over to the viewer, that
+  is one per tick; without the viewer, read from the "Fps" label once a second);
+- the seconds below 99 ticks;
+- resident memory (VmRSS) at the start of the measured part, at every restart of the
+  recording, at the end;
+- the latency from the glove's frame written to the pseudo-terminal to the angle handed
+  to the viewer (median, 99th percentile, largest), when the trace is there;
+- the processor time the program used, as a share of one core;
+- with --hostile, glovesim also sends random bytes, bad check bytes and values of 1023
+  and more, and every value the channel boxes showed is checked against the good frames
+  glovesim sent.
+
+Needs an X server and a D-Bus session of its own:
+    xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \\
+        bench/longrun/longrun.py --build build --minutes 10 --cores 0,1
+Exit status 0 when the program ran to the end and quit with status 0 and no error
+output (any sanitizer report counts as error output); the figures are for reading,
+never a pass mark.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+from program_harness import (Glove, Program, fail, find, glove_link, press,  # noqa: E402
+                             set_text, snapshot, wait_for, wire_of_channel)
+
+VIEWER_TITLE_START = "Chirolab - Main 3D"
+# Joint k (0..13) on display channel k + 1, the pivot on channel 15.
+JOINT_CHANNELS = list(range(1, 16))
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default="build", help="build folder (default build)")
+    parser.add_argument("--program", help="program to run (default BUILD/bin/Chirolab)")
+    parser.add_argument("--data", help="folder to run it in (default BUILD/share/chirolab)")
+    parser.add_argument("--minutes", type=float, default=10.0, help="length (default 10)")
+    parser.add_argument("--seconds", type=float, help="length in seconds, for short forms")
+    parser.add_argument("--restart", type=float, default=60.0,
+                        help="seconds between two restarts of the recording (default 60)")
+    parser.add_argument("--cores", help="CPU list for taskset, for example 0,1")
+    parser.add_argument("--no-viewer", action="store_true", help="without \"&Main 3D\"")
+    parser.add_argument("--no-calibration", action="store_true",
+                        help="skip the range finding (the hand then stays still)")
+    parser.add_argument("--hostile", action="store_true",
+                        help="random bytes, bad check bytes and high values in the stream")
+    parser.add_argument("--keep", action="store_true", help="keep the run's folder")
+    return parser.parse_args()
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid, encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid, encoding="ascii") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def x_window(title_start):
+    out = subprocess.run(["xdotool", "search", "--name", "^" + title_start],
+                         capture_output=True, text=True).stdout.split()
+    return out[0] if out else None
+
+
+def configure(program):
+    program.menu("Glove", "o")
+    config = wait_for(lambda: program.window("Configuration des Entrées"), 10,
+                      "configuration des entrées")
+    for k in range(14):
+        set_text(find(config, "text", "AN %d" % (k + 1)), str(JOINT_CHANNELS[k]))
+        set_text(find(config, "text", "Angle_max %d" % (k + 1)), "90")
+    set_text(find(config, "text", "AN Pivot 1"), str(JOINT_CHANNELS[14]))
+    set_text(find(config, "text", "Angle_max Pivot 1"), "10")
+    press(find(config, "push button", "OK"))
+    wait_for(lambda: program.window("Configuration des Entrées") is None, 10,
+             "fin de la configuration")
+
+
+def calibrate(program):
+    program.menu("Glove", "a")
+    range_dlg = wait_for(lambda: program.window("Etalonnage"), 10, "étalonnage")
+    time.sleep(0.3)
+    press(find(range_dlg, "push button", "Commencer"))
+    grid = wait_for(lambda: program.window("Calibration"), 40, "grille de calibration")
+    press(find(grid, "push button", "OK"))
+    wait_for(lambda: program.window("Calibration") is None, 10, "fin de la grille")
+
+
+def read_trace(path):
+    """(time s, [(wire channel, value)...]) of every hand-over in the timing trace."""
+    lines = []
+    try:
+        with open(path, encoding="ascii") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) < 2 or fields[0] != "axe":
+                    continue
+                pairs = []
+                for pair in fields[2:]:
+                    channel, _, value = pair.partition(":")
+                    pairs.append((int(channel), int(value)))
+                lines.append((int(fields[1]) / 1e6, pairs))
+    except FileNotFoundError:
+        pass
+    return lines
+
+
+def ticks_per_second(trace, start, end):
+    counts = [0] * max(0, int(end - start))
+    for t, _ in trace:
+        k = int(t - start)
+        if 0 <= k < len(counts):
+            counts[k] += 1
+    return counts
+
+
+def latencies(trace, frames, start, end):
+    """For each sample handed over, the time since glovesim wrote the last frame of that
+    channel with that value before the hand-over."""
+    by_channel = {}
+    for t, wire, value, good in frames:
+        if good:
+            by_channel.setdefault(wire, []).append((t, value))
+    cursor = {wire: 0 for wire in by_channel}
+    found = []
+    for t, pairs in trace:
+        if not start <= t <= end:
+            continue
+        for wire, value in pairs:
+            sent = by_channel.get(wire)
+            if not sent:
+                continue
+            i = cursor[wire]
+            while i + 1 < len(sent) and sent[i + 1][0] <= t:
+                i += 1
+            cursor[wire] = i
+            j = i
+            # The value handed over is the last one that ended before the tick's read.
+            while j >= 0 and sent[j][1] != value and t - sent[j][0] < 1.0:
+                j -= 1
+            if j >= 0 and sent[j][1] == value and sent[j][0] <= t:
+                found.append(t - sent[j][0])
+    return found
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(p / 100.0 * len(ordered)))]
+
+
+def main():
+    args = arguments()
+    build = os.path.abspath(args.build)
+    duration = args.seconds if args.seconds is not None else args.minutes * 60.0
+    executable = args.program or os.path.join(build, "bin", "Chirolab")
+    data = args.data or os.path.join(build, "share", "chirolab")
+    work = tempfile.mkdtemp(prefix="chirolab-longrun-")
+    trace = os.path.join(work, "trace.txt")
+    prefix = ["taskset", "-c", args.cores] if args.cores else []
+
+    launcher = executable
+    if prefix:
+        launcher = os.path.join(work, "chirolab.sh")
+        with open(launcher, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\nexec %s '%s'\n" % (" ".join(prefix), executable))
+        os.chmod(launcher, 0o755)
+    glove_options = ["--linger", 30]
+    if args.hostile:
+        glove_options += ["--seed", 5, "--noise", 0.5, "--bad-check", 0.2, "--high", 0.2]
+    glove = None
+    program = None
+    status = None
+    try:
+        program = Program(launcher, glove_link(work), data, extra_env={"CHIROLAB_TRACE": trace})
+        glove = Glove(build, work, *glove_options) if not prefix else TasksetGlove(
+            build, work, prefix, glove_options)
+        pid = program.process.pid
+        program.connect()
+        boxes = program.channel_boxes()
+        wait_for(lambda: all(snapshot(boxes)), 10, "valeurs du gant")
+        if not args.no_calibration:
+            configure(program)
+            calibrate(program)
+        viewer = None
+        if not args.no_viewer:
+            program.menu("Glove", "m")
+            viewer = wait_for(lambda: x_window(VIEWER_TITLE_START), 30, "fenêtre 3D")
+        go = find(program.main, "push button", "Go")
+        press(go)
+        time.sleep(1.0)
+
+        start = time.monotonic()
+        cpu_start = cpu_seconds(pid)
+        rss = [(0.0, rss_kib(pid))]
+        fps_label = []
+        shown = [set() for _ in range(24)]
+        next_restart = start + args.restart
+        next_second = start + 1.0
+        while time.monotonic() < start + duration:
+            now = time.monotonic()
+            if now >= next_restart:
+                press(go)
+                next_restart += args.restart
+                rss.append((now - start, rss_kib(pid)))
+            if now >= next_second:
+                next_second += 1.0
+                fps = program.fps()
+                if fps is not None:
+                    fps_label.append(fps)
+                if args.hostile:
+                    for channel, text in enumerate(snapshot(boxes)):
+                        if text:
+                            shown[channel].add(text)
+            if not program.alive():
+                fail("le programme s'est arrêté pendant la mesure (statut %s)"
+                     % program.process.returncode)
+            time.sleep(0.05)
+        end = time.monotonic()
+        cpu = cpu_seconds(pid) - cpu_start
+        rss.append((end - start, rss_kib(pid)))
+        if viewer is not None and not x_window(VIEWER_TITLE_START):
+            fail("la fenêtre 3D a disparu")
+
+        status = program.quit()
+        glove.stop()
+        errors = program.error_output()
+
+        handed = read_trace(trace)
+        print("== Longue marche : %.0f s mesurées%s%s" % (
+            end - start, ", fenêtre 3D ouverte" if viewer else ", sans fenêtre 3D",
+            ", cœurs " + args.cores if args.cores else ""))
+        if handed:
+            counts = ticks_per_second(handed, start, end)
+            source = "trace"
+        else:
+            counts = fps_label
+            source = "étiquette Fps"
+        if counts:
+            print("ticks par seconde (%s, %d secondes) : minimum %d, médiane %g, "
+                  "secondes sous 99 : %d" % (source, len(counts), min(counts),
+                                             statistics.median(counts),
+                                             sum(1 for c in counts if c < 99)))
+        if fps_label:
+            print("étiquette Fps : minimum %d, médiane %g" % (min(fps_label),
+                                                              statistics.median(fps_label)))
+        print("mémoire résidente : début %d Kio, fin %d Kio, écart %+d Kio ; à chaque relance : %s"
+              % (rss[0][1], rss[-1][1], rss[-1][1] - rss[0][1],
+                 " ".join("%d" % kib for _, kib in rss)))
+        print("processeur : %.1f s sur %.0f s, %.0f %% d'un cœur" % (
+            cpu, end - start, 100.0 * cpu / max(end - start, 1e-9)))
+        if handed:
+            lat = latencies(handed, glove.frames(), start, end)
+            if lat:
+                print("latence trame -> SetAxe (%d échantillons) : médiane %.2f ms, "
+                      "99e centile %.2f ms, maximum %.2f ms" % (
+                          len(lat), 1000 * statistics.median(lat), 1000 * percentile(lat, 99),
+                          1000 * max(lat)))
+        problems = []
+        if args.hostile:
+            good = {}
+            for _, wire, value, ok in glove.frames():
+                if ok and 0 < value < 1023:
+                    good.setdefault(wire, set()).add(str(value))
+            wrong = sum(len(shown[c - 1] - good.get(wire_of_channel(c), set()))
+                        for c in range(1, 25))
+            print("flux hostile : %d valeurs distinctes vues, %d hors des trames bonnes"
+                  % (sum(len(s) for s in shown), wrong))
+            if wrong:
+                problems.append("%d valeurs affichées sans trame bonne" % wrong)
+        if status != 0:
+            problems.append("statut de sortie %s" % status)
+        if errors.strip():
+            problems.append("sortie d'erreur :\n" + errors)
+        if problems:
+            fail("; ".join(problems))
+        print("fin normale, statut 0, rien sur la sortie d'erreur")
+    finally:
+        if program is not None:
+            program.stop()
+        if glove is not None:
+            glove.stop()
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("dossier de la marche :", work)
+
+
+class TasksetGlove(Glove):
+    """glovesim on the same cores as the program."""
+
+    def __init__(self, build, work, prefix, options):
+        wrapper = os.path.join(work, "glovesim-bin")
+        os.makedirs(os.path.join(wrapper, "bin"), exist_ok=True)
+        script = os.path.join(wrapper, "bin", "glovesim")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\nexec %s '%s' \"$@\"\n" % (
+                " ".join(prefix), os.path.join(build, "bin", "glovesim")))
+        os.chmod(script, 0o755)
+        super().__init__(wrapper, work, *options)
+
+
+if __name__ == "__main__":
+    main()
