@@ -125,18 +125,22 @@ def percentile(values, p):
 def read_trace(path):
     """[(time s, {wire channel: value}, ms spent in SetAxe)] of every hand-over."""
     handovers = []
+    in_setaxe = 0.0
     if not os.path.exists(path):  # no hand-over at all: the 3D view stayed closed
         return handovers
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.split()
+            if len(fields) == 2 and fields[0] == "setaxe":
+                in_setaxe = int(fields[1]) / 1000.0
+                continue
             if len(fields) < 2 or fields[0] != "axe":
                 continue
             samples = {}
-            for pair in fields[3:]:
+            for pair in fields[2:]:
                 wire, value = pair.split(":")
                 samples[int(wire)] = int(value)
-            handovers.append((int(fields[1]) / 1e6, samples, int(fields[2]) / 1000.0))
+            handovers.append((int(fields[1]) / 1e6, samples, in_setaxe))
     return handovers
 
 

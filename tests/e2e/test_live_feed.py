@@ -106,7 +106,7 @@ def main():
                 fields = line.split()
                 if fields and fields[0] == "axe":
                     handovers.append((int(fields[1]) / 1e6,
-                                      dict(tuple(int(x) for x in p.split(":")) for p in fields[3:])))
+                                      dict(tuple(int(x) for x in p.split(":")) for p in fields[2:])))
         sent = {(c, v) for _, c, v in live.read_sim_log(run.sim_log)}
         joint_wires = {live.SLOTS[c - 1] + 1 for c in live.JOINT_CHANNELS}
         carried = [(c, v) for _, samples in handovers for c, v in samples.items()]
