@@ -50,6 +50,7 @@ void CChirolabDlg::OnMain3D() {
 void CChirolabDlg::ComputeAngles() {
     ::ComputeAngles(m_calibration, AN_ext, m_pivotEnabled, m_angles);
     // On every tick, changed or not; the viewer copies the angles during the call.
+    const long long callStart = live_trace::CallStart();
     SetAxe(m_angles);
-    live_trace::AnglesHandedOver(m_calibration, AN_ext);
+    live_trace::AnglesHandedOver(callStart, m_calibration, AN_ext);
 }

@@ -19,7 +19,8 @@ std::FILE* OpenFromEnvironment() {
     }
     static char buffer[1 << 20];
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-    std::fputs("# axe <us CLOCK_MONOTONIC> <wire channel>:<value>...\n", file);
+    std::fputs("# setaxe <us in SetAxe>; axe <us CLOCK_MONOTONIC> <wire channel>:<value>...\n",
+               file);
     return file;
 }
 
@@ -41,11 +42,16 @@ bool Enabled() {
     return TraceFile() != nullptr;
 }
 
-void AnglesHandedOver(const JointCalibration (&table)[kJointCount],
+long long CallStart() {
+    return TraceFile() != nullptr ? MonotonicMicroseconds() : 0;
+}
+
+void AnglesHandedOver(long long callStart, const JointCalibration (&table)[kJointCount],
                       const uint32_t (&anExt)[kSlotCount]) {
     std::FILE* const file = TraceFile();
     if (file == nullptr) return;
-    std::fprintf(file, "axe %lld", MonotonicMicroseconds());
+    const long long now = MonotonicMicroseconds();
+    std::fprintf(file, "setaxe %lld\naxe %lld", now - callStart, now);
     for (const JointCalibration& record : table) {
         const uint32_t sample = FreshSample(record, anExt);
         if (sample != 0) std::fprintf(file, " %d:%u", SlotOfChannelNumber(record.an) + 1, sample);

@@ -14,9 +14,14 @@ namespace live_trace {
 bool Enabled();
 
 // One line per hand-over of the joint angles to the viewer, written right after SetAxe
-// returned: "axe <µs CLOCK_MONOTONIC> <wire channel>:<value>..." for every joint whose
-// channel brought a fresh sample in this tick (the samples these angles come from).
-void AnglesHandedOver(const JointCalibration (&table)[kJointCount],
+// returned: "setaxe <µs spent in SetAxe>", then "axe <µs CLOCK_MONOTONIC>
+// <wire channel>:<value>..." for every joint whose channel brought a fresh sample in this
+// tick (the samples these angles come from). callStart is the stamp taken by CallStart
+// right before SetAxe.
+void AnglesHandedOver(long long callStart, const JointCalibration (&table)[kJointCount],
                       const uint32_t (&anExt)[kSlotCount]);
+
+// The stamp before SetAxe: 0 without a trace.
+long long CallStart();
 
 }  // namespace live_trace

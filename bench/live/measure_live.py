@@ -123,20 +123,24 @@ def percentile(values, p):
 
 
 def read_trace(path):
-    """[(time s, {wire channel: value})] of every hand-over to SetAxe."""
+    """[(time s, {wire channel: value}, ms spent in SetAxe)] of every hand-over."""
     handovers = []
+    in_setaxe = 0.0
     if not os.path.exists(path):  # no hand-over at all: the 3D view stayed closed
         return handovers
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.split()
+            if len(fields) == 2 and fields[0] == "setaxe":
+                in_setaxe = int(fields[1]) / 1000.0
+                continue
             if len(fields) < 2 or fields[0] != "axe":
                 continue
             samples = {}
             for pair in fields[2:]:
                 wire, value = pair.split(":")
                 samples[int(wire)] = int(value)
-            handovers.append((int(fields[1]) / 1e6, samples))
+            handovers.append((int(fields[1]) / 1e6, samples, in_setaxe))
     return handovers
 
 
@@ -145,7 +149,7 @@ def latencies(frames, handovers, wires, start, end):
     the first hand-over after it that carried a fresh sample of that channel. A frame
     followed by a newer one of its channel within the same read is superseded: the
     hand-over carries the newer value."""
-    stamps = [t for t, _ in handovers]
+    stamps = [t for t, _, _ in handovers]
     matched, superseded, lost = [], 0, 0
     for t, wire, value in frames:
         if wire not in wires or not start <= t <= end:
@@ -245,7 +249,8 @@ def main():
     frames = live.read_sim_log(run.sim_log)
     wires = {live.SLOTS[c - 1] + 1 for c in live.JOINT_CHANNELS}
     matched, superseded, lost = latencies(frames, handovers, wires, started, ended - 0.1)
-    inside = [t for t, _ in handovers if started <= t <= ended]
+    inside = [t for t, _, _ in handovers if started <= t <= ended]
+    in_setaxe = [d for t, _, d in handovers if started <= t <= ended]
     spacing = [(b - a) * 1000 for a, b in zip(inside, inside[1:])]
     per_second = {}
     for t in inside:
@@ -265,6 +270,9 @@ def main():
         print("écart entre ticks (ms) : p50 %.2f, p99 %.2f, p99.9 %.2f, max %.2f" %
               (percentile(spacing, 50), percentile(spacing, 99), percentile(spacing, 99.9),
                max(spacing)))
+    if in_setaxe:
+        print("durée de SetAxe (ms) : p50 %.3f, p99 %.3f, max %.2f" %
+              (percentile(in_setaxe, 50), percentile(in_setaxe, 99), max(in_setaxe)))
     ms = [x * 1000 for x in matched]
     if ms:
         print("latence gant -> SetAxe (ms, %d trames) : p50 %.2f, p90 %.2f, p99 %.2f, "

@@ -70,10 +70,24 @@ class Run:
         # The viewer reads hand.3ds and its textures from the current folder.
         self.program = None
         try:
-            self.program = subprocess.Popen([os.path.join(build, "bin", "Chirolab")], env=env,
-                                            cwd=folder or os.path.join(build, "share", "chirolab"),
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
-            self.app = wait_for(self.application, 20, "Chirolab sur le bus d'accessibilité")
+            for attempt in range(3):
+                self.program = subprocess.Popen(
+                    [os.path.join(build, "bin", "Chirolab")], env=env,
+                    cwd=folder or os.path.join(build, "share", "chirolab"),
+                    stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+                self.app = wait_for(lambda: self.program.poll() is not None or
+                                    self.application(), 20,
+                                    "Chirolab sur le bus d'accessibilité")
+                if self.program.poll() is None:
+                    break
+                # A busy host may hand this run's display number to another X server
+                # for a moment; the program could not even start: start it again.
+                if "could not connect to display" not in self.stderr_text() or attempt == 2:
+                    fail("le programme n'a pas démarré : " + self.stderr_text()[:300])
+                print("affichage X indisponible au démarrage, nouvel essai")
+                self.stderr_file.seek(0)
+                self.stderr_file.truncate()
+                time.sleep(2)
             self.main_window = wait_for(lambda: self.window("Chirolab"), 10,
                                         "fenêtre principale")
         except BaseException:
