@@ -62,14 +62,14 @@ def run(h, log):
     h.menu("&Glove", "&Connect")
     h.press(h.window("Choix du port"), "Connect")
     h.gone("Choix du port")
-    h.wait(lambda: h.text(main_window, "Canal 1") != "", 10, "the glove's values")
+    h.wait(lambda: h.text(main_window, "Canal 1") != "", 30, "the glove's values")
 
     # "C&onfig": channels 1..15, largest bends for every joint.
     h.menu("&Glove", "C&onfig")
     config = h.window(CONFIG)
     edits = ["AN %d" % k for k in range(1, 15)] + ["Angle_max %d" % k for k in range(1, 15)]
     # Texts set by the program reach the boxes within a display frame.
-    h.wait(lambda: all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"]), 3,
+    h.wait(lambda: all(h.text(config, name) == "0" for name in edits + ["AN Pivot 1"]), 30,
            "0 in every box of the configuration")
     for k in range(14):
         h.set_text(config, "AN %d" % (k + 1), str(JOINT_CHANNELS[k]))

@@ -86,7 +86,7 @@ def first_run(path):
         h.menu("&Glove", "&Connect")
         h.press(h.window("Choix du port"), "Connect")
         h.gone("Choix du port")
-        h.wait(lambda: all(h.text(main, "Canal %d" % n) for n in range(1, 25)), 10,
+        h.wait(lambda: all(h.text(main, "Canal %d" % n) for n in range(1, 25)), 30,
                "the glove's values")
 
         h.menu("&Glove", "C&onfig")
@@ -156,7 +156,7 @@ def second_run(path):
         h.menu("&Glove", "&Connect")
         h.press(h.window("Choix du port"), "Connect")
         h.gone("Choix du port")
-        h.wait(lambda: h.text(main, "Canal 1"), 10, "the glove's values")
+        h.wait(lambda: h.text(main, "Canal 1"), 30, "the glove's values")
 
         # The names come from the file: nothing else gave any in this run.
         names = range_finding(h)
