@@ -216,24 +216,34 @@ def main():
         cpu_start = cpu_seconds(pid)
         rss = [(0.0, rss_kib(pid))]
         fps_label = []
+        bus_failures = []
         shown = [set() for _ in range(24)]
         next_restart = start + args.restart
         next_second = start + 1.0
         while time.monotonic() < start + duration:
             now = time.monotonic()
+            # The accessibility bus is how the run is driven, not what it measures: a call
+            # it leaves unanswered is counted and timed; the trace tells whether the
+            # program's ticks went on meanwhile.
             if now >= next_restart:
-                press(go)
                 next_restart += args.restart
                 rss.append((now - start, rss_kib(pid)))
+                try:
+                    press(go)
+                except Exception as error:
+                    bus_failures.append((now - start, time.monotonic() - now, str(error)[:60]))
             if now >= next_second:
                 next_second += 1.0
-                fps = program.fps()
-                if fps is not None:
-                    fps_label.append(fps)
-                if args.hostile:
-                    for channel, text in enumerate(snapshot(boxes)):
-                        if text:
-                            shown[channel].add(text)
+                try:
+                    fps = program.fps()
+                    if fps is not None:
+                        fps_label.append(fps)
+                    if args.hostile:
+                        for channel, text in enumerate(snapshot(boxes)):
+                            if text:
+                                shown[channel].add(text)
+                except Exception as error:
+                    bus_failures.append((now - start, time.monotonic() - now, str(error)[:60]))
             if not program.alive():
                 fail("le programme s'est arrêté pendant la mesure (statut %s)"
                      % program.process.returncode)
@@ -263,6 +273,13 @@ def main():
                   "secondes sous 99 : %d" % (source, len(counts), min(counts),
                                              statistics.median(counts),
                                              sum(1 for c in counts if c < 99)))
+        if handed:
+            gaps = [b[0] - a[0] for a, b in zip(handed, handed[1:]) if start <= a[0] <= end]
+            if gaps:
+                print("plus long écart entre deux cycles : %.1f ms" % (1000 * max(gaps)))
+        print("appels du bus d'accessibilité restés sans réponse : %d%s" % (
+            len(bus_failures), "".join("\n  à %.0f s, %.1f s d'attente : %s" % f
+                                       for f in bus_failures[:10])))
         if fps_label:
             print("étiquette Fps : minimum %d, médiane %g" % (min(fps_label),
                                                               statistics.median(fps_label)))
@@ -295,8 +312,12 @@ def main():
         if errors.strip():
             problems.append("sortie d'erreur :\n" + errors)
         if problems:
+            args.keep = True
             fail("; ".join(problems))
         print("fin normale, statut 0, rien sur la sortie d'erreur")
+    except BaseException:
+        args.keep = True
+        raise
     finally:
         if program is not None:
             program.stop()
