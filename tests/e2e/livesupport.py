@@ -12,6 +12,8 @@ import time
 
 import pyatspi
 
+import glovelog
+
 VIEWER_TITLE = "Chirolab - Main 3D (2002)"
 # Slot of AN_ext for each display channel 1..24; the wire channel is slot + 1.
 SLOTS = [2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 15]
@@ -305,23 +307,5 @@ def grab(window_id, path):
 
 
 def read_sim_log(path):
-    """(time s CLOCK_MONOTONIC, wire channel, value) of every good frame glovesim wrote.
-    The header line names the fields that follow the word "frame"."""
-    frames = []
-    names = ["channel", "value", "good"]
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#"):
-                for clause in line[1:].split(";"):
-                    words = clause.split()
-                    if words and words[0] == "frame":
-                        names = words[1:]
-                continue
-            fields = line.split()
-            if len(fields) < 3 or fields[2] != "frame":
-                continue
-            record = dict(zip(names, fields[3:]))
-            if record.get("good") == "1":
-                frames.append((int(fields[0]) / 1e6, int(record["channel"]),
-                               int(record["value"])))
-    return frames
+    """(time s CLOCK_MONOTONIC, wire channel, value) of every good frame glovesim wrote."""
+    return glovelog.good_frames(path)

@@ -14,6 +14,8 @@ import time
 
 import pyatspi
 
+import glovelog
+
 # Slot of AN_ext for each display channel 1..24; the wire channel is slot + 1.
 SLOTS = [2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 15]
 
@@ -142,25 +144,8 @@ class Glove:
         return found
 
     def frames(self):
-        """(time s, wire channel, value, good) of every frame sent, from the log; the
-        header line names the fields that follow the word "frame"."""
-        frames = []
-        names = ["seq", "channel", "value", "good", "hex"]
-        with open(self.log, encoding="utf-8") as f:
-            for line in f:
-                if line.startswith("#"):
-                    for clause in line[1:].split(";"):
-                        words = clause.split()
-                        if words and words[0] == "frame":
-                            names = words[1:]
-                    continue
-                fields = line.split()
-                if len(fields) < 3 or fields[2] != "frame":
-                    continue
-                record = dict(zip(names, fields[3:]))
-                frames.append((int(fields[0]) / 1e6, int(record["channel"]),
-                               int(record["value"]), record.get("good") == "1"))
-        return frames
+        """(time s, wire channel, value, good) of every frame sent, from the log."""
+        return glovelog.read_frames(self.log)
 
 
 class Program:

@@ -13,6 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import glovelog  # noqa: E402
 from harness import Harness, skip_without_display  # noqa: E402
 
 # Slot of AN_ext for each display channel 1..24; the wire channel is slot + 1.
@@ -29,25 +30,8 @@ CONFIG = "Configuration des Entrées"
 
 
 def read_log(path):
-    """(time s, wire channel, value) of every good frame glovesim wrote. The header line
-    names the fields that follow the word "frame"."""
-    frames = []
-    names = ["channel", "value", "good"]
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#"):
-                for clause in line[1:].split(";"):
-                    words = clause.split()
-                    if words and words[0] == "frame":
-                        names = words[1:]
-                continue
-            fields = line.split()
-            if len(fields) < 3 or fields[2] != "frame":
-                continue
-            record = dict(zip(names, fields[3:]))
-            if record.get("good") == "1":
-                frames.append((int(fields[0]) / 1e6, int(record["channel"]), int(record["value"])))
-    return frames
+    """(time s, wire channel, value) of every good frame glovesim wrote."""
+    return glovelog.good_frames(path)
 
 
 def shot(h, name):
