@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-import livesupport as live  # noqa: E402
+import harness  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # 781 samples at the slider's end (50000 / 64); channel 1 brings about 80 a second.
@@ -122,28 +122,6 @@ def percentile(values, p):
     return ordered[k]
 
 
-def read_trace(path):
-    """[(time s, {wire channel: value}, ms spent in SetAxe)] of every hand-over."""
-    handovers = []
-    in_setaxe = 0.0
-    if not os.path.exists(path):  # no hand-over at all: the 3D view stayed closed
-        return handovers
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) == 2 and fields[0] == "setaxe":
-                in_setaxe = int(fields[1]) / 1000.0
-                continue
-            if len(fields) < 2 or fields[0] != "axe":
-                continue
-            samples = {}
-            for pair in fields[2:]:
-                wire, value = pair.split(":")
-                samples[int(wire)] = int(value)
-            handovers.append((int(fields[1]) / 1e6, samples, in_setaxe))
-    return handovers
-
-
 def latencies(frames, handovers, wires, start, end):
     """For every good frame of a joint's wire channel written in [start, end]: the time to
     the first hand-over after it that carried a fresh sample of that channel. A frame
@@ -166,10 +144,10 @@ def latencies(frames, handovers, wires, start, end):
     return matched, superseded, lost
 
 
-def set_slider(run, position):
-    slider = live.find(run.main_window, "slider", "Echelle")
+def set_slider(program, position):
+    slider = harness.find(program.main, "slider", "Echelle")
     if slider is None:
-        live.fail("curseur introuvable")
+        harness.fail("curseur introuvable")
     slider.queryValue().currentValue = position
 
 
@@ -183,39 +161,40 @@ def main():
     args = parser.parse_args()
 
     trace = None
-    run = None
+    session = None
     try:
         work_trace = os.path.join(os.environ.get("TMPDIR", "/tmp"),
                                   "chirolab-trace-%d.txt" % os.getpid())
         trace = work_trace
-        run = live.Run(args.build, env_extra={"CHIROLAB_TRACE": trace},
-                       sim_seconds=args.duration + 120)
-        print("pid %d, affinité %s" % (run.program.pid,
-                                      sorted(os.sched_getaffinity(run.program.pid))))
-        run.connect()
-        run.configure()
-        run.calibrate()
-        set_slider(run, 50000)
-        go = live.find(run.main_window, "push button", "Go")
-        live.press(go)
+        session = harness.Session(args.build, extra_env={"CHIROLAB_TRACE": trace},
+                                  sim_seconds=args.duration + 120)
+        program = session.program
+        pid = program.process.pid
+        print("pid %d, affinité %s" % (pid, sorted(os.sched_getaffinity(pid))))
+        program.connect()
+        program.configure()
+        program.calibrate()
+        set_slider(program, 50000)
+        go = harness.find(program.main, "push button", "Go")
+        harness.press(go)
         last_go = time.monotonic()
         if not args.no_viewer:
-            run.open_viewer()
+            program.open_viewer()
         time.sleep(3.0)  # the viewer loads its model and textures
         if args.nice_viewer and not args.no_viewer:
             print("fils de la vue à nice %d : %s" %
-                  (args.nice_viewer, renice_viewer_threads(run.program.pid, args.nice_viewer)))
+                  (args.nice_viewer, renice_viewer_threads(pid, args.nice_viewer)))
         # Found once: a search of the accessible tree costs the GUI thread many calls.
-        fps_label = live.find(run.main_window, "label", "Fps")
-        cores = sorted(os.sched_getaffinity(run.program.pid))
+        fps_label = harness.find(program.main, "label", "Fps")
+        cores = sorted(os.sched_getaffinity(pid))
         busy_start = cores_busy(cores)
         xvfb = x_server_pid()
         xvfb_start = process_cpu(xvfb) if xvfb else 0
-        waits_start = run_queue_waits(run.program.pid)
+        waits_start = run_queue_waits(pid)
 
         fps = []
-        cpu_start = process_cpu(run.program.pid)
-        threads_start = cpu_times(run.program.pid)
+        cpu_start = process_cpu(pid)
+        threads_start = cpu_times(pid)
         started = time.monotonic()
         next_read = started + 1.0
         while time.monotonic() - started < args.duration:
@@ -226,28 +205,29 @@ def main():
             except (ValueError, Exception):
                 fps.append(-1)
             if time.monotonic() - last_go >= GO_PERIOD_S:
-                live.press(go)
+                harness.press(go)
                 last_go = time.monotonic()
-            if run.program.poll() is not None:
-                live.fail("le programme s'est arrêté (%s)" % run.program.returncode)
+            if not program.alive():
+                harness.fail("le programme s'est arrêté (%s)" % program.process.returncode)
         ended = time.monotonic()
-        cpu_end = process_cpu(run.program.pid)
-        threads_end = cpu_times(run.program.pid)
-        waits_end = run_queue_waits(run.program.pid)
+        cpu_end = process_cpu(pid)
+        threads_end = cpu_times(pid)
+        waits_end = run_queue_waits(pid)
         busy_end = cores_busy(cores)
         xvfb_end = process_cpu(xvfb) if xvfb else 0
 
-        run.quit()
-        status = run.wait_exit(10)
-        stderr = run.stderr_text()
+        program.ask_quit()
+        status = program.wait_exit(10)
+        stderr = program.error_output()
+        session.glove.stop()
+        frames = session.glove.good_frames()
     finally:
-        if run is not None:
-            run.close()
+        if session is not None:
+            session.close()
 
     elapsed = ended - started
-    handovers = read_trace(trace)
-    frames = live.read_sim_log(run.sim_log)
-    wires = {live.SLOTS[c - 1] + 1 for c in live.JOINT_CHANNELS}
+    handovers = harness.read_handovers(trace)
+    wires = {harness.wire_of_channel(c) for c in harness.JOINT_CHANNELS}
     matched, superseded, lost = latencies(frames, handovers, wires, started, ended - 0.1)
     inside = [t for t, _, _ in handovers if started <= t <= ended]
     in_setaxe = [d for t, _, d in handovers if started <= t <= ended]
@@ -285,7 +265,7 @@ def main():
     by_name = {}
     for tid, (name, ticks) in threads_end.items():
         before = threads_start.get(tid, (name, 0))[1]
-        if tid == run.program.pid:
+        if tid == pid:
             name += " (fil de l'interface)"
         elif name == "Chirolab":
             name += " (fil de la vue 3D)"
@@ -299,7 +279,7 @@ def main():
     busy = (busy_end[0] - busy_start[0]) / max(1, busy_end[1] - busy_start[1])
     print("cœurs %s occupés à %.1f %% (tous processus, la machine entière compris)" %
           (cores, 100.0 * busy))
-    wait_gui = (waits_end.get(run.program.pid, 0) - waits_start.get(run.program.pid, 0)) / 1e6
+    wait_gui = (waits_end.get(pid, 0) - waits_start.get(pid, 0)) / 1e6
     print("attente d'un cœur du fil de l'interface : %.0f ms en tout, %.2f ms par seconde" %
           (wait_gui, wait_gui / elapsed))
     print("fin par « &Quitter » : statut %s, sortie d'erreur %r" % (status, stderr))

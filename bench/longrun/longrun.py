@@ -29,7 +29,6 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -37,12 +36,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from program_harness import (Glove, Program, fail, find, glove_link, press,  # noqa: E402
-                             set_text, snapshot, wait_for, wire_of_channel)
-
-VIEWER_TITLE_START = "Chirolab - Main 3D"
-# Joint k (0..13) on display channel k + 1, the pivot on channel 15.
-JOINT_CHANNELS = list(range(1, 16))
+from harness import (Glove, Program, fail, find, glove_link, press,  # noqa: E402
+                     VIEWER_TITLE, read_handovers, snapshot, wait_for, wire_of_channel,
+                     x_window)
 
 
 def arguments():
@@ -79,58 +75,9 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def x_window(title_start):
-    out = subprocess.run(["xdotool", "search", "--name", "^" + title_start],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
-
-
-def configure(program):
-    program.menu("Glove", "o")
-    config = wait_for(lambda: program.window("Configuration des Entrées"), 10,
-                      "configuration des entrées")
-    for k in range(14):
-        set_text(find(config, "text", "AN %d" % (k + 1)), str(JOINT_CHANNELS[k]))
-        set_text(find(config, "text", "Angle_max %d" % (k + 1)), "90")
-    set_text(find(config, "text", "AN Pivot 1"), str(JOINT_CHANNELS[14]))
-    set_text(find(config, "text", "Angle_max Pivot 1"), "10")
-    press(find(config, "push button", "OK"))
-    wait_for(lambda: program.window("Configuration des Entrées") is None, 10,
-             "fin de la configuration")
-
-
-def calibrate(program):
-    program.menu("Glove", "a")
-    range_dlg = wait_for(lambda: program.window("Etalonnage"), 10, "étalonnage")
-    time.sleep(0.3)
-    press(find(range_dlg, "push button", "Commencer"))
-    grid = wait_for(lambda: program.window("Calibration"), 40, "grille de calibration")
-    press(find(grid, "push button", "OK"))
-    wait_for(lambda: program.window("Calibration") is None, 10, "fin de la grille")
-
-
-def read_trace(path):
-    """(time s, [(wire channel, value)...]) of every hand-over in the timing trace."""
-    lines = []
-    try:
-        with open(path, encoding="ascii") as f:
-            for line in f:
-                fields = line.split()
-                if len(fields) < 2 or fields[0] != "axe":
-                    continue
-                pairs = []
-                for pair in fields[2:]:
-                    channel, _, value = pair.partition(":")
-                    pairs.append((int(channel), int(value)))
-                lines.append((int(fields[1]) / 1e6, pairs))
-    except FileNotFoundError:
-        pass
-    return lines
-
-
 def ticks_per_second(trace, start, end):
     counts = [0] * max(0, int(end - start))
-    for t, _ in trace:
+    for t, _, _ in trace:
         k = int(t - start)
         if 0 <= k < len(counts):
             counts[k] += 1
@@ -146,10 +93,10 @@ def latencies(trace, frames, start, end):
             by_channel.setdefault(wire, []).append((t, value))
     cursor = {wire: 0 for wire in by_channel}
     found = []
-    for t, pairs in trace:
+    for t, samples, _ in trace:
         if not start <= t <= end:
             continue
-        for wire, value in pairs:
+        for wire, value in samples.items():
             sent = by_channel.get(wire)
             if not sent:
                 continue
@@ -195,19 +142,18 @@ def main():
     status = None
     try:
         program = Program(launcher, glove_link(work), data, extra_env={"CHIROLAB_TRACE": trace})
-        glove = Glove(build, work, *glove_options) if not prefix else TasksetGlove(
-            build, work, prefix, glove_options)
+        # glovesim on the same cores as the program.
+        glove = Glove(build, work, *glove_options, prefix=prefix)
         pid = program.process.pid
         program.connect()
         boxes = program.channel_boxes()
         wait_for(lambda: all(snapshot(boxes)), 10, "valeurs du gant")
         if not args.no_calibration:
-            configure(program)
-            calibrate(program)
+            program.configure(pivot=False)
+            program.calibrate()
         viewer = None
         if not args.no_viewer:
-            program.menu("Glove", "m")
-            viewer = wait_for(lambda: x_window(VIEWER_TITLE_START), 30, "fenêtre 3D")
+            viewer = program.open_viewer()
         go = find(program.main, "push button", "Go")
         press(go)
         time.sleep(1.0)
@@ -251,14 +197,14 @@ def main():
         end = time.monotonic()
         cpu = cpu_seconds(pid) - cpu_start
         rss.append((end - start, rss_kib(pid)))
-        if viewer is not None and not x_window(VIEWER_TITLE_START):
+        if viewer is not None and not x_window(VIEWER_TITLE):
             fail("la fenêtre 3D a disparu")
 
         status = program.quit()
         glove.stop()
         errors = program.error_output()
 
-        handed = read_trace(trace)
+        handed = read_handovers(trace)
         print("== Longue marche : %.0f s mesurées%s%s" % (
             end - start, ", fenêtre 3D ouverte" if viewer else ", sans fenêtre 3D",
             ", cœurs " + args.cores if args.cores else ""))
@@ -327,20 +273,6 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
         else:
             print("dossier de la marche :", work)
-
-
-class TasksetGlove(Glove):
-    """glovesim on the same cores as the program."""
-
-    def __init__(self, build, work, prefix, options):
-        wrapper = os.path.join(work, "glovesim-bin")
-        os.makedirs(os.path.join(wrapper, "bin"), exist_ok=True)
-        script = os.path.join(wrapper, "bin", "glovesim")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("#!/bin/sh\nexec %s '%s' \"$@\"\n" % (
-                " ".join(prefix), os.path.join(build, "bin", "glovesim")))
-        os.chmod(script, 0o755)
-        super().__init__(wrapper, work, *options)
 
 
 if __name__ == "__main__":

@@ -1,34 +1,35 @@
-"""End-to-end harness: Chirolab on the simulated glove, driven as an operator would.
+"""What every whole-program run shares: the simulated glove, Chirolab on the accessibility
+bus, the keys typed into its windows, the X windows, the program's timing trace.
 
-Each run gets its own temporary folder, its own D-Bus session with the accessibility
-(AT-SPI) bus, its own simulated glove on a fresh pseudo-terminal, and one Chirolab started
-in that folder with TACTILINK_COM1 pointing at the glove. It needs an X display (DISPLAY,
-as scripts/test provides with xvfb-run) and no window manager.
+A run sits under an X server and a D-Bus session of its own (isolated.sh under CTest,
+xvfb-run -a with dbus-run-session by hand), works in a fresh temporary folder and never
+uses a fixed path, port or display, so that runs can go in parallel. Messages are
+French, like the program's.
 
-    from harness import Harness, skip_without_display
-    skip_without_display()
-    with Harness() as h:                       # starts the bus, glovesim and Chirolab
-        main = h.window("Chirolab")            # a top-level window by its caption
-        h.menu("&Glove", "&Connect")           # keys of the menu mnemonics (Alt+G, C)
-        port = h.window("Choix du port")
-        h.press(port, "Connect")               # a push button by accessible name
-        h.wait(lambda: h.text(main, "Canal 1") != "")
-        h.set_text(main, "Longueur d'enregistrement", "30000")
-        h.screenshot("shots/connected.png")    # the whole X screen
-        h.menu("&Fichier", "&Quitter")
-        status, stderr = h.wait_exit()
+Two ways to drive the program:
+- Glove and Program, with the module's functions over accessibles (find, press,
+  set_text, text_of, keys, menu...), for runs that script an operator's session:
+      work = work_dir()
+      glove = Glove(build, work, "--noise", 0.1)
+      program = Program(program_path(build), glove.link, data_dir(build))
+      program.connect()
+      ...
+      status = program.quit()
+- Harness, which starts both and finds every control by its accessible name (its text,
+  or for edit boxes and lists the name of the label beside it: "Canal 1".."Canal 24",
+  "Canal à enregistrer", "Longueur d'enregistrement"), menus by their captions:
+      with Harness() as h:
+          main = h.window("Chirolab")
+          h.menu("&Glove", "&Connect")
+          h.press(h.window("Choix du port"), "Connect")
+          h.wait(lambda: h.text(main, "Canal 1") != "")
+          h.menu("&Fichier", "&Quitter")
+          status, stderr = h.wait_exit()
 
-Controls are found by accessible name (their text, or for edit boxes and lists the name
-of the label beside them: "Canal 1".."Canal 24", "Canal à enregistrer",
-"Longueur d'enregistrement"; the labels of the connection line are "Débit", "Fps",
-"Fréquence de rafraîchissement" and tell their text through the text interface).
-text() reads an edit box, a label or a list; checked() reads a radio button or check box.
-Buttons are pressed through their accessibility action; menus and keys go through
-xdotool to the focused window (key(), type_text()). Every wait raises TimeoutError with
-what it waited for. Options: Harness(glovesim_args=["--noise", "0.1"], extra_env={...},
-start_glove=False) for a run with no glove (COM1 then names a missing device).
+A failed check raises Failure, which ends the run with status 1 and its message unless a
+caller catches it to go on with another case.
 """
-
+import ctypes
 import os
 import re
 import shutil
@@ -38,25 +39,581 @@ import sys
 import tempfile
 import time
 
+import glovelog
+
 SKIP = 77  # CTest's skip code for these tests
 
-# Default deadlines of the waits, in seconds. A wait ends as soon as its condition holds, so
-# a long deadline costs nothing when all is well; on a machine loaded with the whole suite in
-# parallel, starting Qt, the accessibility bus and a dialog can take many seconds.
+# Default deadline of the waits, in seconds. A wait ends as soon as its condition holds,
+# so a long deadline costs nothing when all is well; on a machine loaded with the whole
+# suite in parallel, starting Qt, the accessibility bus and a dialog takes many seconds.
 PATIENCE = 30
+
+VIEWER_TITLE = "Chirolab - Main 3D (2002)"
+# Slot of AN_ext for each display channel 1..24; the wire channel is slot + 1.
+SLOTS = [2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 15]
+# Joint k (0..13) on display channel k + 1, the pivot on channel 15.
+JOINT_CHANNELS = list(range(1, 16))
+
+
+def wire_of_channel(channel):
+    """Wire channel of display channel 1..24."""
+    return SLOTS[channel - 1] + 1
+
+
+# ---- failing and waiting
+
+class Failure(SystemExit):
+    """A check that failed. Left uncaught it ends the run with status 1 and prints
+    "ÉCHEC : <message>"; str() gives the message alone."""
+
+    def __init__(self, message):
+        super().__init__("ÉCHEC : " + message)
+        self.message = message
+
+    def __str__(self):
+        return self.message
+
+
+def fail(message):
+    shots = os.environ.get("CHIROLAB_E2E_SHOTS")
+    if shots:
+        subprocess.run(["import", "-window", "root", os.path.join(shots, "echec.png")])
+    raise Failure(message)
+
+
+def wait_for(condition, timeout, what, interval=0.05):
+    """The first true value of condition() within timeout seconds; an exception raised by
+    the condition counts as not yet (an accessible may be going away meanwhile)."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = condition()
+        except Exception:
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("délai dépassé : " + what)
+        time.sleep(interval)
 
 
 def skip_without_display():
     if not os.environ.get("DISPLAY"):
-        print("no X display: skipped")
+        print("pas d'affichage X : test sauté")
         sys.exit(SKIP)
 
 
-def binary_dir():
-    return os.environ.get(
-        "CHIROLAB_BINARY_DIR",
-        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
+# ---- folders
 
+def default_build_dir():
+    """CHIROLAB_BINARY_DIR (CTest sets it), else the build folder of this checkout."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.abspath(os.environ.get("CHIROLAB_BINARY_DIR",
+                                          os.path.join(here, "..", "..", "build")))
+
+
+def build_dir():
+    """The build folder named by the first argument, else the default one."""
+    return os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else default_build_dir()
+
+
+def work_dir():
+    return tempfile.mkdtemp(prefix="chirolab-e2e-")
+
+
+def program_path(build):
+    return os.path.join(build, "bin", "Chirolab")
+
+
+def data_dir(build):
+    return os.path.join(build, "share", "chirolab")
+
+
+def glove_link(work):
+    """Name of the glove's device in a run's folder, known before glovesim starts."""
+    return os.path.join(work, "gant")
+
+
+def ignore_file_size_signal():
+    """Run in the child before exec: an ignored SIGXFSZ stays ignored across exec, so a
+    write past the size limit fails with EFBIG the way a full disk fails with ENOSPC,
+    instead of killing the process."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+# ---- accessibles
+
+def atspi():
+    # Imported on first use: the module is also read by runs that never reach the bus.
+    import pyatspi
+    return pyatspi
+
+
+def find(acc, role, name):
+    """Depth-first search of an accessible by role name and name (None: any name)."""
+    try:
+        if acc.getRoleName() == role and (name is None or acc.name == name):
+            return acc
+        for i in range(acc.childCount):
+            found = find(acc.getChildAtIndex(i), role, name)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def find_all(acc, role, found=None):
+    found = [] if found is None else found
+    try:
+        if acc.getRoleName() == role:
+            found.append(acc)
+        for i in range(acc.childCount):
+            find_all(acc.getChildAtIndex(i), role, found)
+    except Exception:
+        pass
+    return found
+
+
+def press(acc):
+    """Presses a button or toggles a check box through its accessibility action."""
+    if acc is None:
+        fail("bouton introuvable")
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click", "Click", "Toggle", "toggle"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def set_text(acc, text):
+    if acc is None:
+        fail("champ introuvable")
+    acc.queryEditableText().setTextContents(text)
+
+
+def text_of(acc):
+    return acc.queryText().getText(0, -1)
+
+
+def snapshot(boxes):
+    return [text_of(b) for b in boxes]
+
+
+def showing(acc):
+    return acc.getState().contains(atspi().STATE_SHOWING)
+
+
+# ---- X windows and keys
+
+def x_window(title, prefix=False):
+    """Id of the showing X window with exactly that title (or a title starting so), or
+    None. Qt's hidden group leader bears the main window's title too: it never shows."""
+    pattern = "^" + re.escape(title) + ("" if prefix else "$")
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                         capture_output=True, text=True).stdout.split()
+    return int(out[0]) if out else None
+
+
+def keys(caption, *sequence, pause=0.3, check=True):
+    """Keys typed into the X window of that caption. Menus are opened this way: an
+    accessibility action on a command that opens a modal dialog would wait on it."""
+    wid = x_window(caption)
+    if wid is None:
+        fail("fenêtre introuvable : " + caption)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
+    for key in sequence:
+        # A key that ends the program leaves no window for its release: check=False.
+        subprocess.run(["xdotool", "key", "--window", str(wid), key], check=check,
+                       stderr=None if check else subprocess.DEVNULL)
+        time.sleep(pause)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(window_id):
+    """What a window manager sends for the close box: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_Event)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        fail("pas d'affichage X")
+    event = _Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window_id
+    event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    xlib.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+
+
+def grab(window_id, path):
+    """The window's pixels as raw RGB bytes (ImageMagick), and its size."""
+    subprocess.run(["import", "-window", str(window_id), path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, check=True).stdout.split()
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return int(size[0]), int(size[1]), raw
+
+
+def screenshot(path):
+    """The whole X screen into path."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return path
+
+
+# ---- the program's timing trace (CHIROLAB_TRACE)
+
+def read_handovers(path):
+    """[(time s, {wire channel: value}, ms spent in the SetAxe before)] of every hand-over
+    to the viewer written in the trace, one per acquisition tick; [] without a trace (the
+    3D view stayed closed)."""
+    handovers = []
+    in_setaxe = 0.0
+    try:
+        with open(path, encoding="ascii") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) == 2 and fields[0] == "setaxe":
+                    in_setaxe = int(fields[1]) / 1000.0
+                    continue
+                if len(fields) < 2 or fields[0] != "axe":
+                    continue
+                samples = {}
+                for pair in fields[2:]:
+                    wire, _, value = pair.partition(":")
+                    samples[int(wire)] = int(value)
+                handovers.append((int(fields[1]) / 1e6, samples, in_setaxe))
+    except FileNotFoundError:
+        pass
+    return handovers
+
+
+def end_process(process):
+    """SIGTERM, then SIGKILL after 10 s of waiting."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+
+
+# ---- the simulated glove
+
+class Glove:
+    """tools/glovesim with scenario options, its device reached through a link so that a
+    replugged device keeps the same name; every frame goes to its log."""
+
+    def __init__(self, build, work, *options, prefix=()):
+        """prefix: a command put before glovesim (taskset -c 0,1)."""
+        self.log = os.path.join(work, "glovesim.log")
+        self.link = glove_link(work)
+        self._stderr = open(os.path.join(work, "glovesim.err"), "w")
+        self.process = subprocess.Popen(
+            list(prefix) + [os.path.join(build, "bin", "glovesim"), "--link", self.link,
+                            "--log", self.log] + [str(o) for o in options],
+            stdout=subprocess.PIPE, text=True, stderr=self._stderr)
+        self.device = self.process.stdout.readline().strip()
+        if not self.device:
+            fail("glovesim n'a pas donné de pseudo-terminal")
+        wait_for(lambda: os.path.exists(self.link), PATIENCE, "le lien du gant")
+
+    def stop(self):
+        """Ends glovesim; its log is whole afterwards."""
+        end_process(self.process)
+        self._stderr.close()
+
+    def events(self, kind):
+        """CLOCK_MONOTONIC instants (s) of the log lines of that kind (reader, unplug...)."""
+        found = []
+        try:
+            with open(self.log, encoding="utf-8") as f:
+                for line in f:
+                    fields = line.split()
+                    if len(fields) >= 3 and not line.startswith("#") and fields[2] == kind:
+                        found.append(int(fields[0]) / 1e6)
+        except FileNotFoundError:
+            pass
+        return found
+
+    def frames(self):
+        """(time s, wire channel, value, good) of every frame sent, from the log."""
+        return glovelog.read_frames(self.log)
+
+    def good_frames(self):
+        """(time s, wire channel, value) of every frame with a good check byte."""
+        return glovelog.good_frames(self.log)
+
+
+# ---- the program
+
+class Program:
+    """build/bin/Chirolab (or another executable) started in cwd with COM1 on device,
+    once it shows on the accessibility bus with its main window."""
+
+    def __init__(self, executable, device, cwd, preexec=None, extra_env=None):
+        env = dict(os.environ, TACTILINK_COM1=device, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1")
+        env.pop("QT_QPA_PLATFORM", None)
+        own = tempfile.mkdtemp(prefix="chirolab-run-")
+        # A private runtime folder, as a desktop session gives one (Qt warns without it).
+        runtime = os.path.join(own, "runtime")
+        os.mkdir(runtime, 0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(own, "stderr")
+        self.stderr = open(self.stderr_path, "w+", encoding="utf-8")
+        self.process = None
+        self.app = None
+        for attempt in range(3):
+            self.process = subprocess.Popen([executable], env=env, cwd=cwd,
+                                            preexec_fn=preexec, stdout=subprocess.DEVNULL,
+                                            stderr=self.stderr)
+            wait_for(lambda: self.process.poll() is not None or self.find_application(), 120,
+                     "Chirolab sur le bus d'accessibilité")
+            if self.process.poll() is None:
+                break
+            # A busy host may hand this run's display to another X server for a moment,
+            # and the program could not even start: start it again.
+            if "could not connect to display" not in self.error_output() or attempt == 2:
+                fail("le programme n'a pas démarré (statut %s) : %s"
+                     % (self.process.returncode, self.error_output()[:300]))
+            print("affichage X indisponible au démarrage, nouvel essai")
+            self.stderr.seek(0)
+            self.stderr.truncate()
+            time.sleep(2)
+        self.app = self.find_application()
+        self.main = wait_for(lambda: self.window("Chirolab"), 15, "fenêtre principale")
+
+    def find_application(self):
+        desktop = atspi().Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "Chirolab":
+                try:
+                    if app.get_process_id() != self.process.pid:
+                        continue
+                except Exception:
+                    pass
+                return app
+        return None
+
+    def window(self, caption, role="dialog"):
+        for i in range(self.app.childCount):
+            w = self.app.getChildAtIndex(i)
+            if w is not None and w.name == caption and w.getRoleName() == role:
+                return w
+        return None
+
+    def windows(self):
+        found = []
+        for i in range(self.app.childCount):
+            w = self.app.getChildAtIndex(i)
+            if w is not None:
+                found.append((w.getRoleName(), w.name))
+        return found
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def menu(self, title, key):
+        """Opens the menu of that title with its Alt key, waits until it shows, then types
+        the key of the item. A key lost on a busy machine is typed again; Escape is never
+        used, since Escape ends the main window."""
+        bar = find(self.main, "menu bar", None)
+        item = find(bar, "menu item", title) if bar is not None else None
+        if item is None:
+            fail("menu introuvable : " + title)
+        accel = "alt+" + {"Fichier": "f", "Glove": "g", "Affichage": "a", "?": "question"}[title]
+
+        def open_now():
+            popup = item.getChildAtIndex(0) if item.childCount else None
+            return popup is not None and showing(popup)
+
+        for _ in range(3):
+            if not open_now():
+                keys("Chirolab", accel)
+            end = time.monotonic() + 5
+            while not open_now() and time.monotonic() < end:
+                time.sleep(0.05)
+            if open_now():
+                # To the open menu, which holds the keyboard: focusing the window would
+                # close it.
+                subprocess.run(["xdotool", "key", key], check=True)
+                return
+        fail("le menu %s ne s'ouvre pas" % title)
+
+    def dialog(self, title, key, caption, timeout=10):
+        """The dialog of that caption, opened by a menu item."""
+        self.menu(title, key)
+        return wait_for(lambda: self.window(caption), timeout, "la fenêtre " + caption)
+
+    def closed(self, caption, timeout=10):
+        wait_for(lambda: self.window(caption) is None, timeout, "fin de " + caption)
+
+    def connect(self):
+        """"&Glove" > "&Connect", COM1, "&Connect", as an operator does."""
+        port = self.dialog("Glove", "c", "Choix du port")
+        press(find(port, "push button", "Connect"))
+        self.closed("Choix du port")
+
+    def configure(self, angle_max=90, pivot=True):
+        """"C&onfig": joint k on display channel k + 1, the pivot on channel 15 (switched
+        on when pivot is true)."""
+        config = self.dialog("Glove", "o", "Configuration des Entrées")
+        for k in range(14):
+            set_text(find(config, "text", "AN %d" % (k + 1)), str(JOINT_CHANNELS[k]))
+            set_text(find(config, "text", "Angle_max %d" % (k + 1)), str(angle_max))
+        set_text(find(config, "text", "AN Pivot 1"), str(JOINT_CHANNELS[14]))
+        set_text(find(config, "text", "Angle_max Pivot 1"), "10")
+        if pivot:
+            box = find(config, "check box", None)
+            if box is not None and not box.getState().contains(atspi().STATE_CHECKED):
+                press(box)
+        press(find(config, "push button", "OK"))
+        self.closed("Configuration des Entrées")
+
+    def calibrate(self):
+        """"C&alibrate" > "&Commencer", then OK on the grid that follows."""
+        range_dlg = self.dialog("Glove", "a", "Etalonnage")
+        time.sleep(0.3)
+        press(find(range_dlg, "push button", "Commencer"))
+        grid = wait_for(lambda: self.window("Calibration"), 40, "grille de calibration")
+        press(find(grid, "push button", "OK"))
+        self.closed("Calibration")
+
+    def open_viewer(self):
+        """"&Main 3D"; the X window of the 3D view."""
+        self.menu("Glove", "m")
+        return wait_for(lambda: x_window(VIEWER_TITLE), 30, "fenêtre 3D")
+
+    def channel_boxes(self):
+        boxes = [find(self.main, "text", "Canal %d" % n) for n in range(1, 25)]
+        if any(b is None for b in boxes):
+            fail("cases des canaux introuvables")
+        return boxes
+
+    def box_text(self, name):
+        """Text of an edit box of the main window, by its accessible name."""
+        box = find(self.main, "text", name)
+        if box is None:
+            fail("case introuvable : " + name)
+        return text_of(box)
+
+    def label(self, name):
+        """Text of a connection-line label: its name is fixed, its text is told through the
+        text interface (or as its description)."""
+        acc = find(self.main, "label", name)
+        if acc is None:
+            return None
+        try:
+            text = acc.queryText().getText(0, -1)
+            if text:
+                return text
+        except Exception:
+            pass
+        return acc.description
+
+    def rate_bps(self):
+        text = self.label("Débit") or ""
+        if not text.endswith(" bps"):
+            return None
+        return int(text.split()[0])
+
+    def fps(self):
+        text = self.label("Fps") or ""
+        return int(text) if text.isdigit() else None
+
+    def ask_quit(self):
+        """"&Quitter" of the "&Fichier" menu, without waiting for the end."""
+        keys("Chirolab", "alt+f", "q", pause=0.8, check=False)
+
+    def quit(self):
+        """"&Fichier" > "&Quitter"; returns the exit status."""
+        self.menu("Fichier", "q")
+        status = self.wait_exit(15)
+        if status is None:
+            fail("« Quitter » ne termine pas le programme")
+        return status
+
+    def wait_exit(self, timeout):
+        """The exit status, or None when the program still runs after timeout seconds."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        end_process(self.process)
+
+    def error_output(self):
+        self.stderr.flush()
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+
+class Session:
+    """A glove and the program in a fresh folder, the program started in the data folder
+    (the viewer reads hand.3ds and its textures from the current folder):
+        with Session(build, glove_options=("--noise", 0.1)) as s:
+            s.program.connect()
+    """
+
+    def __init__(self, build, glove_options=(), extra_env=None, cwd=None, sim_seconds=600):
+        build = os.path.abspath(build)
+        # A loaded machine may still be bringing the X server up.
+        wait_for(lambda: subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0, 20,
+                 "serveur X")
+        self.work = work_dir()
+        self.glove = Glove(build, self.work, "--duration", sim_seconds, *glove_options)
+        try:
+            self.program = Program(program_path(build), self.glove.link, cwd or data_dir(build),
+                                   extra_env=extra_env)
+        except BaseException:
+            self.glove.stop()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Ends both and removes the folder, glovesim's log with it."""
+        self.program.stop()
+        self.glove.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+# ---- controls by their accessible names
 
 def strip_mnemonic(text):
     return re.sub(r"&(.)", r"\1", text)
@@ -68,179 +625,78 @@ def mnemonic_of(text):
 
 
 class Harness:
+    """glovesim and Chirolab started in a fresh folder (Program and Glove), driven by the
+    accessible names of the controls. Options: Harness(glovesim_args=["--noise", "0.1"],
+    extra_env={...}, start_glove=False) for a run with no glove (COM1 then names a
+    missing device). Every wait raises Failure with what it waited for, at once when the
+    program ended meanwhile."""
+
     def __init__(self, glovesim_args=(), extra_env=None, start_glove=True, program=None):
-        self.build = os.path.abspath(binary_dir())
-        self.program = program or os.path.join(self.build, "bin", "Chirolab")
+        self.build = default_build_dir()
+        self.executable = program or program_path(self.build)
         self.glovesim_args = list(glovesim_args)
         self.extra_env = dict(extra_env or {})
         self.start_glove = start_glove
         self.tmp = None
-        self.proc = None
         self.glove = None
-        self.glove_pty = None
-        self.glove_link = None
-        self._bus_pid = None
-        self._launcher = None
-        self._stderr_path = None
-        self._pyatspi = None
-        self._app = None
+        self.program = None
         self._found = {}
 
-    # ---- lifecycle
-
     def __enter__(self):
-        self.start()
+        self.tmp = work_dir()
+        try:
+            if self.start_glove:
+                self.glove = Glove(self.build, self.tmp, *self.glovesim_args)
+            device = self.glove.link if self.glove else os.path.join(self.tmp, "no-glove")
+            self.program = Program(self.executable, device, self.tmp, extra_env=self.extra_env)
+        except BaseException:
+            self.__exit__()
+            raise
         return self
 
     def __exit__(self, *exc):
-        self.stop()
-        return False
-
-    def start(self):
-        self.tmp = tempfile.mkdtemp(prefix="chirolab-e2e-")
-        runtime = os.path.join(self.tmp, "runtime")
-        os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ)
-        self.env["XDG_RUNTIME_DIR"] = runtime
-        self.env.pop("QT_QPA_PLATFORM", None)
-        self.env.pop("QT_ACCESSIBILITY", None)
-        self._start_bus()
-        if self.start_glove:
-            self._start_glove()
-        self._start_program()
-
-    def _start_bus(self):
-        out = subprocess.run(
-            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-            check=True, capture_output=True, text=True, env=self.env).stdout.split()
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
-        self._bus_pid = int(out[1])
-        # This process talks to the same buses.
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = out[0]
-        os.environ["XDG_RUNTIME_DIR"] = self.env["XDG_RUNTIME_DIR"]
-        launcher = shutil.which("at-spi-bus-launcher") or "/usr/libexec/at-spi-bus-launcher"
-        self._launcher = subprocess.Popen(
-            [launcher, "--launch-immediately"], env=self.env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait(self._a11y_bus_ready, PATIENCE, "the accessibility bus")
-
-    def _a11y_bus_ready(self):
-        r = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], capture_output=True, text=True, env=self.env)
-        return r.returncode == 0 and "unix:" in r.stdout
-
-    def _start_glove(self):
-        self.glove_link = os.path.join(self.tmp, "glove")
-        self.glove = subprocess.Popen(
-            [os.path.join(self.build, "bin", "glovesim"), "--link", self.glove_link]
-            + self.glovesim_args,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.glove_pty = self.glove.stdout.readline().strip()
-        if not self.glove_pty:
-            raise RuntimeError("glovesim printed no device")
-        self.wait(lambda: os.path.exists(self.glove_link), PATIENCE, "the glove's link")
-
-    def _start_program(self):
-        env = dict(self.env)
-        env["TACTILINK_COM1"] = self.glove_link or os.path.join(self.tmp, "no-glove")
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_QPA_PLATFORM"] = "xcb"
-        env.update(self.extra_env)
-        self._stderr_path = os.path.join(self.tmp, "stderr.txt")
-        self._stderr = open(self._stderr_path, "w")
-        self.proc = subprocess.Popen([self.program], cwd=self.tmp, env=env,
-                                     stdout=subprocess.DEVNULL, stderr=self._stderr)
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        for p in (self.glove, self._launcher):
-            if p and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        if self._bus_pid:
-            try:
-                os.kill(self._bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        if self.program:
+            self.program.stop()
+        if self.glove:
+            self.glove.stop()
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
 
     def wait_exit(self, timeout=PATIENCE):
         """Waits for the program to end; returns (exit status, standard error text)."""
-        try:
-            status = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise TimeoutError("Chirolab did not end within %s s" % timeout)
-        self._stderr.close()
-        with open(self._stderr_path) as f:
-            return status, f.read()
+        status = self.program.wait_exit(timeout)
+        if status is None:
+            fail("Chirolab ne s'est pas terminé en %s s" % timeout)
+        return status, self.program.error_output()
 
-    # ---- waiting
+    def wait(self, condition, timeout=PATIENCE, what="une condition", interval=0.05):
+        def holds():
+            if not self.program.alive():
+                fail("Chirolab s'est terminé (statut %s) pendant l'attente de %s"
+                     % (self.program.process.returncode, what))
+            return condition()
+        return wait_for(holds, timeout, what, interval)
 
-    def wait(self, condition, timeout=PATIENCE, what="a condition", interval=0.05):
-        end = time.monotonic() + timeout
-        while True:
-            try:
-                value = condition()
-            except Exception:
-                value = None
-            if value:
-                return value
-            if time.monotonic() > end:
-                raise TimeoutError("waited %s s for %s" % (timeout, what))
-            if self.proc and self.proc.poll() is not None:
-                raise RuntimeError("Chirolab ended (status %s) while waiting for %s"
-                                   % (self.proc.returncode, what))
-            time.sleep(interval)
+    def app(self):
+        return self.program.app
 
-    # ---- accessibility
-
-    @property
-    def atspi(self):
-        if self._pyatspi is None:
-            import pyatspi  # only once the buses of this run are set
-            self._pyatspi = pyatspi
-        return self._pyatspi
-
-    def app(self, timeout=2 * PATIENCE):
-        """The accessible application of the program started by this run."""
-        def find():
-            desktop = self.atspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                a = desktop.getChildAtIndex(i)
-                if a is not None and a.get_process_id() == self.proc.pid:
-                    return a
-            return None
-        self._app = self.wait(find, timeout, "Chirolab on the accessibility bus")
-        return self._app
+    def _showing_window(self, caption):
+        app = self.program.app
+        for i in range(app.childCount):
+            w = app.getChildAtIndex(i)
+            if w is not None and w.name == caption and showing(w):
+                return w
+        return None
 
     def window(self, caption, timeout=PATIENCE):
         """A showing top-level window or dialog of the program, by its caption."""
-        def find():
-            app = self._app or self.app()
-            for i in range(app.childCount):
-                w = app.getChildAtIndex(i)
-                if w is not None and w.name == caption and self._showing(w):
-                    return w
-            return None
-        return self.wait(find, timeout, "the window %r" % caption)
+        return self.wait(lambda: self._showing_window(caption), timeout,
+                         "la fenêtre %r" % caption)
 
     def gone(self, caption, timeout=PATIENCE):
-        def absent():
-            app = self._app or self.app()
-            return all(not (app.getChildAtIndex(i) and app.getChildAtIndex(i).name == caption
-                            and self._showing(app.getChildAtIndex(i)))
-                       for i in range(app.childCount))
-        self.wait(absent, timeout, "the window %r to close" % caption)
-
-    def _showing(self, acc):
-        return acc.getState().contains(self.atspi.STATE_SHOWING)
+        self.wait(lambda: self._showing_window(caption) is None, timeout,
+                  "la fermeture de %r" % caption)
 
     def find(self, root, name, role=None, timeout=PATIENCE):
         """The first descendant of root named name (or so described), optionally of a role
@@ -250,7 +706,7 @@ class Harness:
         acc = self._found.get(key)
         if acc is not None:
             try:
-                if not acc.getState().contains(self.atspi.STATE_DEFUNCT):
+                if not acc.getState().contains(atspi().STATE_DEFUNCT):
                     return acc
             except Exception:
                 pass
@@ -269,7 +725,7 @@ class Harness:
                     continue
                 stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
             return None
-        acc = self.wait(search, timeout, "the control %r" % name)
+        acc = self.wait(search, timeout, "le contrôle %r" % name)
         self._found[key] = acc
         return acc
 
@@ -285,89 +741,49 @@ class Harness:
         return t.getText(0, t.characterCount)
 
     def set_text(self, root, name, text):
-        acc = self.find(root, name, "text")
-        acc.queryEditableText().setTextContents(text)
+        set_text(self.find(root, name, "text"), text)
 
     def checked(self, root, name, role=None):
-        return self.find(root, name, role).getState().contains(self.atspi.STATE_CHECKED)
+        return self.find(root, name, role).getState().contains(atspi().STATE_CHECKED)
 
     def press(self, root, name, role="push button"):
         """Presses a button through its accessibility action (the click follows at once)."""
-        acc = self.find(root, name, role)
-        action = acc.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("Press", "press", "click"):
-                return action.doAction(i)
-        return action.doAction(0)
-
-    # ---- keyboard, mouse, screen
-
-    def window_id(self, caption="Chirolab", timeout=PATIENCE):
-        def find():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
-                                "^%s$" % re.escape(caption)], capture_output=True, text=True)
-            ids = r.stdout.split()
-            return ids[-1] if ids else None
-        return self.wait(find, timeout, "the X window %r" % caption)
-
-    def focus(self, caption="Chirolab"):
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id(caption)], check=True)
-
-    def key(self, *keys, caption=None):
-        """Sends keys (xdotool names: "alt+g", "Return", "Escape") to the focused window,
-        after focusing the window of caption when one is named."""
-        if caption:
-            self.focus(caption)
-        subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
-
-    def type_text(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
-
-    def click(self, caption, x, y, button=1):
-        """Clicks at pixel (x, y) counted from the top-left corner of the window of caption."""
-        wid = self.window_id(caption)
-        subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y),
-                        "click", str(button)], check=True)
+        press(self.find(root, name, role))
 
     def menu(self, *path, caption="Chirolab"):
         """Opens a menu path such as ("&Glove", "&Connect"): with the mnemonics' keys where
         every entry has one, otherwise by clicking each entry (as "?" > "A &propos")."""
-        self.focus(caption)
-        keys = [mnemonic_of(p) for p in path]
-        root = self.window(caption)
-        menus = self._menu_bar(root)
-        if None not in keys:
+        wid = self.wait(lambda: x_window(caption), PATIENCE, "la fenêtre X %r" % caption)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
+        letters = [mnemonic_of(p) for p in path]
+        menus = self._menu_bar(self.window(caption))
+        if None not in letters:
             # Each letter once its menu shows: on a loaded machine a letter typed before
             # the menu is open is lost.
-            self.key("alt+" + keys[0])
+            subprocess.run(["xdotool", "key", "alt+" + letters[0]], check=True)
             for i, name in enumerate(path[:-1]):
                 entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)),
-                                  what="the menu entry %r" % name)
-                menus = self.wait(lambda: entry.getChildAtIndex(0), what="the menu %r" % name)
+                                  what="l'entrée de menu %r" % name)
+                menus = self.wait(lambda: entry.getChildAtIndex(0), what="le menu %r" % name)
                 nxt = self.wait(lambda: self._child_named(menus, strip_mnemonic(path[i + 1])),
-                                what="the menu entry %r" % path[i + 1])
-                self.wait(lambda: self._showing(nxt), what="the menu %r open" % name)
-                self.key(keys[i + 1])
+                                what="l'entrée de menu %r" % path[i + 1])
+                self.wait(lambda: showing(nxt), what="le menu %r ouvert" % name)
+                subprocess.run(["xdotool", "key", letters[i + 1]], check=True)
             return
         for i, name in enumerate(path):
-            entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)), PATIENCE,
-                              "the menu entry %r" % name)
+            entry = self.wait(lambda: self._child_named(menus, strip_mnemonic(name)),
+                              what="l'entrée de menu %r" % name)
             if i:
-                self.wait(lambda: self._showing(entry), PATIENCE, "the entry %r on screen" % name)
+                self.wait(lambda: showing(entry), what="l'entrée %r à l'écran" % name)
             self.click_accessible(entry)
             if i + 1 < len(path):
-                menus = self.wait(lambda: entry.getChildAtIndex(0), PATIENCE,
-                                  "the menu %r" % name)
+                menus = self.wait(lambda: entry.getChildAtIndex(0), what="le menu %r" % name)
 
     def _menu_bar(self, root):
-        stack = [root]
-        while stack:
-            acc = stack.pop(0)
-            if acc is not None and acc.getRoleName() == "menu bar":
-                return acc
-            if acc is not None:
-                stack.extend(acc.getChildAtIndex(i) for i in range(acc.childCount))
-        raise LookupError("no menu bar")
+        bar = find(root, "menu bar", None)
+        if bar is None:
+            fail("pas de barre de menus")
+        return bar
 
     @staticmethod
     def _child_named(parent, name):
@@ -379,11 +795,9 @@ class Harness:
 
     def click_accessible(self, acc, button=1):
         """Clicks the middle of a control, found on screen through its accessible extents."""
-        box = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        box = acc.queryComponent().getExtents(atspi().DESKTOP_COORDS)
         x, y = box.x + box.width // 2, box.y + box.height // 2
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
 
     def screenshot(self, path):
-        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        subprocess.run(["import", "-window", "root", path], check=True)
-        return path
+        return screenshot(path)

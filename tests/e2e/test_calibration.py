@@ -2,24 +2,18 @@
 
 Connects, gives the 15 joints channels through "C&onfig", runs "C&alibrate" >
 "&Commencer", and checks that the grid's minima and maxima are those of the values
-glovesim sent (its --log) on each joint's wire channel while the range-finding dialog was
+glovesim sent (its log) on each joint's wire channel while the range-finding dialog was
 open. Screenshots of the three dialogs go to $CHIROLAB_SHOTS when it is set.
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import glovelog  # noqa: E402
-from harness import Harness, skip_without_display  # noqa: E402
+from harness import (JOINT_CHANNELS, Failure, Harness, skip_without_display,  # noqa: E402
+                     wire_of_channel)
 
-# Slot of AN_ext for each display channel 1..24; the wire channel is slot + 1.
-SLOTS = [2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 15]
-# Joint k (0..13) on display channel k + 1, the pivot on channel 15.
-JOINT_CHANNELS = list(range(1, 15)) + [15]
 JOINT_NAMES = ["Auriculaire1", "Auriculaire2", "Auriculaire3", "Annulaire1", "Annulaire2",
                "Annulaire3", "Majeur1", "Majeur2", "Majeur3", "Index1", "Index2", "Index3",
                "Pouce1", "Pouce2", "Pivot 1"]
@@ -29,11 +23,6 @@ EDGE_S = 0.15
 CONFIG = "Configuration des Entrées"
 
 
-def read_log(path):
-    """(time s, wire channel, value) of every good frame glovesim wrote."""
-    return glovelog.good_frames(path)
-
-
 def shot(h, name):
     shots = os.environ.get("CHIROLAB_SHOTS")
     if shots:
@@ -41,7 +30,7 @@ def shot(h, name):
         h.screenshot(os.path.join(shots, name))
 
 
-def run(h, log):
+def run(h):
     main_window = h.window("Chirolab")
     h.menu("&Glove", "&Connect")
     h.press(h.window("Choix du port"), "Connect")
@@ -86,7 +75,7 @@ def run(h, log):
             halfway = h.screenshot(os.path.join(os.environ["CHIROLAB_SHOTS"], "running.png"))
         try:
             grid_dlg = h.window("Calibration", timeout=0.05)
-        except TimeoutError:
+        except Failure:
             grid_dlg = None
     closed = time.monotonic()
     assert grid_dlg is not None, "the grid did not open"
@@ -111,13 +100,12 @@ def run(h, log):
     h.press(grid_dlg, "OK")
     h.gone("Calibration")
 
-    # What glovesim sent: let the log reach the file.
-    h.glove.terminate()
-    h.glove.wait(10)
-    frames = read_log(log)
+    # What glovesim sent: its log is whole once it has ended.
+    h.glove.stop()
+    frames = h.glove.good_frames()
     errors = []
     for joint, (name, cells) in enumerate(rows):
-        wire = SLOTS[JOINT_CHANNELS[joint] - 1] + 1
+        wire = wire_of_channel(JOINT_CHANNELS[joint])
         sent = [(t, v) for t, c, v in frames if c == wire and 0 < v < 1023]
         outer = [v for t, v in sent if opened - EDGE_S <= t <= closed]
         # A read that holds two or three frames of one channel (a late tick) publishes only
@@ -151,13 +139,8 @@ def run(h, log):
 
 def main():
     skip_without_display()
-    work = tempfile.mkdtemp(prefix="chirolab-calibration-")
-    log = os.path.join(work, "glovesim.log")
-    try:
-        with Harness(glovesim_args=["--log", log]) as h:
-            run(h, log)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    with Harness() as h:
+        run(h)
     print("ok")
 
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Harness, skip_without_display  # noqa: E402
+from harness import Failure, Harness, skip_without_display  # noqa: E402
 
 JOINT_NAMES = ["Auriculaire1", "Auriculaire2", "Auriculaire3", "Annulaire1", "Annulaire2",
                "Annulaire3", "Majeur1", "Majeur2", "Majeur3", "Index1", "Index2", "Index3",
@@ -64,7 +64,7 @@ def windows(h):
 def has_button(h, window, name):
     try:
         return h.find(window, name, "push button", timeout=0.2) is not None
-    except TimeoutError:
+    except Failure:
         return False
 
 
@@ -192,7 +192,7 @@ def second_run(path):
                           5, "the question before replacing the file")
         h.press(question, "Yes")
         box = h.window("Erreur")
-        # find raises TimeoutError unless the box tells exactly this.
+        # find fails unless the box tells exactly this.
         h.find(box, "Le fichier de calibration « %s » ne peut pas être ouvert : accès "
                "refusé.\nLa calibration n'a pas été enregistrée." % locked, "label")
         if shots("calibration_refused.png"):

@@ -23,9 +23,9 @@ import time
 
 import pyatspi
 
-from program_harness import (Glove, Program, build_dir, fail, find, find_all,
-                             ignore_file_size_signal, press, program_path, snapshot, wait_for,
-                             work_dir)
+from harness import (Glove, Program, build_dir, fail, find, find_all,
+                     ignore_file_size_signal, press, program_path, snapshot, wait_for,
+                     work_dir)
 
 PREVIOUS_CAL = (b"; calibration du lundi\r\n[Articulation 1]\r\nNom=Auriculaire1\r\nAN=3\r\n"
                 b"Min=120\r\nMax=880\r\n")

@@ -12,8 +12,8 @@ Usage: test_fault_stream.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
 import time
 
-from program_harness import (Glove, Program, build_dir, data_dir, fail, program_path,
-                             snapshot, wait_for, wire_of_channel, work_dir)
+from harness import (Glove, Program, build_dir, data_dir, fail, program_path,
+                     snapshot, wait_for, wire_of_channel, work_dir)
 
 RUN_S = 5.0
 

@@ -12,11 +12,10 @@ last values they showed, and "&Connect" to the device once it is back must read 
 
 Usage: test_fault_unplug.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
-import os
 import time
 
-from program_harness import (Glove, glove_link, Program, build_dir, data_dir, fail, find, press,
-                             program_path, snapshot, wait_for, wire_of_channel, work_dir)
+from harness import (Glove, Program, build_dir, data_dir, fail, find, press,
+                     program_path, snapshot, wait_for, wire_of_channel, work_dir)
 
 PAUSE_AT_S = 6.0
 PAUSE_S = 10.0

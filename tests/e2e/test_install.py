@@ -17,7 +17,7 @@ import shutil
 import subprocess
 import tempfile
 
-from program_harness import Program, build_dir, fail, find, press, wait_for
+from harness import Program, build_dir, fail, find, press, wait_for
 
 EXPECTED = [
     "bin/Chirolab",

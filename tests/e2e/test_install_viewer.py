@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import time
 
-from program_harness import Program, build_dir, fail, find_all, wait_for
+from harness import Program, build_dir, fail, find_all, wait_for
 from test_install import install
 
 VIEWER_TITLE_START = "Chirolab - Main 3D"

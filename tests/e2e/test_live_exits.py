@@ -11,14 +11,13 @@ Each must end the process at once with status 0 and nothing on standard error.
 Runs under an X server (xvfb-run -a) with its own D-Bus session for the accessibility bus.
 Usage: test_live_exits.py BUILD_DIR
 """
-import os
 import subprocess
 import sys
 import time
 
-import livesupport as live
+import harness
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("CHIROLAB_BINARY_DIR", "build")
+BUILD = harness.build_dir()
 # Long enough for a hung or crashing shutdown to show, far beyond an immediate exit.
 EXIT_WAIT_S = 8
 
@@ -33,19 +32,19 @@ def main_window_id():
                                    text=True).stdout
         if "WM_DELETE_WINDOW" in protocols:
             return int(wid)
-    live.fail("fenêtre principale introuvable pour la case de fermeture")
+    harness.fail("fenêtre principale introuvable pour la case de fermeture")
 
 
-def close_viewer(run, viewer):
-    live.request_close(viewer)
+def close_viewer(program, viewer):
+    harness.request_close(viewer)
 
 
-def quit_command(run, viewer):
-    run.quit()
+def quit_command(program, viewer):
+    program.ask_quit()
 
 
-def close_main_window(run, viewer):
-    live.request_close(main_window_id())
+def close_main_window(program, viewer):
+    harness.request_close(main_window_id())
 
 
 CASES = [
@@ -56,19 +55,19 @@ CASES = [
 
 
 def run_case(name, end):
-    run = live.Run(BUILD)
-    try:
-        run.connect()
-        viewer = run.open_viewer()
+    with harness.Session(BUILD) as session:
+        program = session.program
+        program.connect()
+        viewer = program.open_viewer()
         time.sleep(1.5)
-        if run.program.poll() is not None:
+        if not program.alive():
             return "%s : le programme s'est arrêté avant la fin demandée" % name
-        channel1 = run.text_of("Canal 1")
+        channel1 = program.box_text("Canal 1")
         asked = time.monotonic()
-        end(run, viewer)
-        status = run.wait_exit(EXIT_WAIT_S)
+        end(program, viewer)
+        status = program.wait_exit(EXIT_WAIT_S)
         took = time.monotonic() - asked
-        stderr = run.stderr_text()
+        stderr = program.error_output()
         print("%s : statut %s en %.2f s, Canal 1 était %s, sortie d'erreur %r" %
               (name, status, took, channel1, stderr))
         problems = []
@@ -78,11 +77,9 @@ def run_case(name, end):
             problems.append("statut %d" % status)
         if stderr:
             problems.append("sortie d'erreur %r" % stderr)
-        if live.x_window(live.VIEWER_TITLE) is not None:
+        if harness.x_window(harness.VIEWER_TITLE) is not None:
             problems.append("la fenêtre 3D reste")
         return "%s : %s" % (name, ", ".join(problems)) if problems else None
-    finally:
-        run.close()
 
 
 def main():
@@ -90,7 +87,7 @@ def main():
     for name, end in CASES:
         try:
             problem = run_case(name, end)
-        except live.Failure as failure:
+        except harness.Failure as failure:
             problem = "%s : %s" % (name, failure)
         if problem:
             errors.append(problem)

@@ -21,9 +21,9 @@ import subprocess
 import sys
 import time
 
-import livesupport as live
+import harness
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("CHIROLAB_BINARY_DIR", "build")
+BUILD = harness.build_dir()
 PANEL_RIGHT = 5 + 175  # the angle panel covers x 5..179 of the 3D window
 
 
@@ -45,21 +45,22 @@ def main():
     errors = []
     trace_dir = os.path.join(os.environ.get("TMPDIR", "/tmp"))
     trace = os.path.join(trace_dir, "chirolab-feed-trace-%d.txt" % os.getpid())
-    run = live.Run(BUILD, env_extra={"CHIROLAB_TRACE": trace})
+    session = harness.Session(BUILD, extra_env={"CHIROLAB_TRACE": trace})
+    program = session.program
     try:
-        run.connect()
-        run.configure()
-        run.calibrate()
-        viewer = run.open_viewer()
+        program.connect()
+        program.configure()
+        program.calibrate()
+        viewer = program.open_viewer()
         time.sleep(2.0)
 
         shots = []
         boxes = []
         fps = []
         for k in range(6):
-            shots.append(live.grab(viewer, os.path.join(run.work, "view%d.png" % k)))
-            boxes.append(tuple(run.text_of("Canal %d" % n) for n in (1, 5, 9, 13)))
-            fps.append(run.label_of("Fps"))
+            shots.append(harness.grab(viewer, os.path.join(session.work, "view%d.png" % k)))
+            boxes.append(tuple(program.box_text("Canal %d" % n) for n in (1, 5, 9, 13)))
+            fps.append(program.label("Fps"))
             time.sleep(0.6)
         width, height = shots[0][0], shots[0][1]
         if (width, height) != (800, 600):
@@ -81,18 +82,18 @@ def main():
             errors.append("Fps loin de 100 : %s" % fps)
 
         # "&Main 3D" again: the same single viewer, brought forward.
-        live.keys("Chirolab", "alt+g", "m")
+        harness.keys("Chirolab", "alt+g", "m")
         time.sleep(1.0)
         windows = subprocess.run(["xdotool", "search", "--name", "^Chirolab - Main 3D"],
                                  capture_output=True, text=True).stdout.split()
         if len(windows) != 1:
             errors.append("%d fenêtres 3D après un second « Main 3D »" % len(windows))
-        if run.program.poll() is not None:
+        if not program.alive():
             errors.append("le programme s'est arrêté au second « Main 3D »")
 
-        run.quit()
-        status = run.wait_exit(10)
-        stderr = run.stderr_text()
+        program.ask_quit()
+        status = program.wait_exit(10)
+        stderr = program.error_output()
         if status != 0:
             errors.append("statut de fin %r" % status)
         if stderr:
@@ -100,16 +101,11 @@ def main():
 
         # One hand-over per tick: their spacing is the tick's, and they carry the joints'
         # fresh samples of the values glovesim sent.
-        handovers = []
-        with open(trace, encoding="utf-8") as f:
-            for line in f:
-                fields = line.split()
-                if fields and fields[0] == "axe":
-                    handovers.append((int(fields[1]) / 1e6,
-                                      dict(tuple(int(x) for x in p.split(":")) for p in fields[2:])))
-        sent = {(c, v) for _, c, v in live.read_sim_log(run.sim_log)}
-        joint_wires = {live.SLOTS[c - 1] + 1 for c in live.JOINT_CHANNELS}
-        carried = [(c, v) for _, samples in handovers for c, v in samples.items()]
+        handovers = harness.read_handovers(trace)
+        session.glove.stop()
+        sent = {(c, v) for _, c, v in session.glove.good_frames()}
+        joint_wires = {harness.wire_of_channel(c) for c in harness.JOINT_CHANNELS}
+        carried = [(c, v) for _, samples, _ in handovers for c, v in samples.items()]
         span = handovers[-1][0] - handovers[0][0] if len(handovers) > 1 else 0
         rate = (len(handovers) - 1) / span if span > 0 else 0
         print("remises à SetAxe : %d en %.1f s (%.1f par seconde), %d échantillons frais" %
@@ -121,7 +117,7 @@ def main():
         if {c for c, _ in carried} != joint_wires:
             errors.append("canaux remis %s" % sorted({c for c, _ in carried}))
     finally:
-        run.close()
+        session.close()
         if os.path.exists(trace):
             os.remove(trace)
     if errors:
@@ -133,6 +129,6 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except live.Failure as failure:
+    except harness.Failure as failure:
         print("ÉCHEC :", failure)
         sys.exit(1)

@@ -12,7 +12,7 @@ import os
 import subprocess
 import sys
 
-from program_harness import build_dir, fail
+from harness import build_dir, fail
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "..", "bench", "longrun", "longrun.py")

@@ -15,16 +15,9 @@ from harness import Harness, skip_without_display  # noqa: E402
 RECORD_LENGTH = 25000 // 64  # the slider's start position over 64
 
 
-def sent_values(log_path, channel):
-    """Values of the frames of a wire channel that glovesim sent with a good check byte
-    (log lines "<µs> <offset> frame <seq> <channel> <value> <good> <hex>")."""
-    values = []
-    with open(log_path) as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) >= 7 and fields[2] == "frame" and int(fields[4]) == channel \
-                    and fields[6] == "1":
-                values.append(int(fields[5]))
+def sent_values(glove, channel):
+    """Values of the frames of a wire channel that glovesim sent with a good check byte."""
+    values = [value for _, wire, value in glove.good_frames() if wire == channel]
     assert values, "glovesim logged no frame of channel %d" % channel
     return values
 
@@ -58,8 +51,7 @@ def main():
     skip_without_display()
     logs = tempfile.mkdtemp(prefix="chirolab-e2e-log-")
     try:
-        glove_log = os.path.join(logs, "glovesim.log")
-        with Harness(glovesim_args=["--log", glove_log, "--seed", "3"]) as h:
+        with Harness(glovesim_args=["--seed", "3"]) as h:
             main_window = h.window("Chirolab")
             h.menu("&Glove", "&Connect")
             h.press(h.window("Choix du port"), "Connect")
@@ -88,7 +80,7 @@ def main():
             values = [int(r[1]) for r in rows]
             assert numbers == list(range(1, RECORD_LENGTH + 1)), numbers[:5]
             assert all(1 <= v <= 1022 for v in values), values[:5]
-            sent = sent_values(glove_log, 3)
+            sent = sent_values(h.glove, 3)
             assert is_in_order_within(values, sent), (values[:10], sent[:10])
 
             shots = os.environ.get("CHIROLAB_SHOTS")
