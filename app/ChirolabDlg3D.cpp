@@ -2,8 +2,6 @@
 // event loop on a thread of its own, so that the main window, its dialogs and the 10 ms
 // tick go on meanwhile; the tick hands it the angles through SetAxe.
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,6 +11,7 @@
 #include "LiveTrace.h"
 #include "Manovis.h"
 #include "Message.h"
+#include "QuickExit.h"
 #include "Tactilink.h"
 
 namespace {
@@ -28,8 +27,7 @@ bool ViewerStarted() {
 void EndProcessWithViewer() {
     // The viewer's thread draws from objects that static destructors would tear down:
     // the process leaves without them, its output written out first.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    platform::QuickExit(0);
 }
 
 void CChirolabDlg::OnMain3D() {

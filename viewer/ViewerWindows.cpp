@@ -12,6 +12,7 @@
 #include "AnglePanel.h"
 #include "HandDrawing.h"
 #include "JointFeed.h"
+#include "QuickExit.h"
 #include "ViewKeys.h"
 #include "ViewerState.h"
 #include "ViewerTasks.h"
@@ -64,8 +65,7 @@ void OnFrameTick(int) {
 }  // namespace
 
 void EndViewerProcess() {
-    std::fflush(nullptr);
-    std::_Exit(0);
+    platform::QuickExit(0);
 }
 
 void ReshapeView(int width, int height) {

@@ -23,7 +23,10 @@ Needs an X server and a D-Bus session of its own:
         bench/longrun/longrun.py --build build --minutes 10 --cores 0,1
 Exit status 0 when the program ran to the end and quit with status 0 and no error
 output (any sanitizer report counts as error output); the figures are for reading,
-never a pass mark.
+never a pass mark. A sanitizer build (cmake -DCHIROLAB_SANITIZE=ON, in build-asan)
+runs the same way with --build build-asan and ASAN_OPTIONS=detect_leaks=1: its leak
+check runs as the program ends, the viewer's quick exit included, with the system
+libraries' own leaks of third-party-leaks.supp left out.
 """
 import argparse
 import os
@@ -140,8 +143,14 @@ def main():
     glove = None
     program = None
     status = None
+    extra_env = {"CHIROLAB_TRACE": trace}
+    if "LSAN_OPTIONS" not in os.environ:
+        # A sanitizer build checks for leaks at its end: system libraries' own leaks are
+        # not this program's (the list is in the file, with why).
+        extra_env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % os.path.join(
+            HERE, "third-party-leaks.supp")
     try:
-        program = Program(launcher, glove_link(work), data, extra_env={"CHIROLAB_TRACE": trace})
+        program = Program(launcher, glove_link(work), data, extra_env=extra_env)
         # glovesim on the same cores as the program.
         glove = Glove(build, work, *glove_options, prefix=prefix)
         pid = program.process.pid

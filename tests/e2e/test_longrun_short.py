@@ -6,7 +6,8 @@ restarted every two seconds) and checks its outcome, not its figures: the progra
 to the end, quit with status 0 and wrote nothing on its error output, the viewer was
 fed on every tick (the timing trace has ticks), memory and latency were measured.
 
-Usage: test_longrun_short.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
+Usage: test_longrun_short.py BUILD_DIR (under xvfb-run -a and dbus-run-session); with
+a sanitizer build (build-asan) any report on the error output fails the run.
 """
 import os
 import subprocess
@@ -21,7 +22,7 @@ TOOL = os.path.join(HERE, "..", "..", "bench", "longrun", "longrun.py")
 def main():
     build = build_dir()
     run = subprocess.run([sys.executable, TOOL, "--build", build, "--seconds", "6",
-                          "--restart", "2"], capture_output=True, text=True, timeout=200)
+                          "--restart", "2"], capture_output=True, text=True, timeout=600)
     print(run.stdout)
     if run.returncode != 0:
         fail("la marche courte a échoué :\n" + run.stderr[-3000:])
