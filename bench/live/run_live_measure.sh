@@ -1,9 +1,10 @@
 #!/bin/sh
-# The live measurement on two cores under an X server and a D-Bus session of its own.
+# The live measurement on two cores (0,1, or the list in CHIROLAB_CORES) under an X server
+# and a D-Bus session of its own.
 # Usage: run_live_measure.sh BUILD_DIR [measure_live.py options, e.g. --duration 300]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?BUILD_DIR}" && pwd)
 shift
-exec taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+exec taskset -c "${CHIROLAB_CORES:-0,1}" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     dbus-run-session -- /usr/bin/python3 "$here/measure_live.py" "$build" "$@"
