@@ -17,7 +17,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import Program, build_dir, fail, find, press, wait_for
+from harness import Program, build_dir, fail, find, press, wait_for, x_window
 
 EXPECTED = [
     "bin/Chirolab",
@@ -101,9 +101,8 @@ def main():
         for key in env_build:
             os.environ.pop(key)
         program = Program(installed, "/dev/null", elsewhere)
-        wid = subprocess.run(["xdotool", "search", "--name", "^Chirolab$"],
-                             capture_output=True, text=True).stdout.split()
-        icon = subprocess.run(["xprop", "-id", wid[0], "_NET_WM_ICON"], capture_output=True,
+        wid = x_window("Chirolab")
+        icon = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_ICON"], capture_output=True,
                               text=True).stdout if wid else ""
         if "not found" in icon or "=" not in icon:
             fail("la fenêtre principale n'a pas d'icône : %r" % icon[:200])

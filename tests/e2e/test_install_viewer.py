@@ -15,17 +15,8 @@ import subprocess
 import tempfile
 import time
 
-from harness import Program, build_dir, fail, find_all, wait_for
+from harness import Program, build_dir, fail, find_all
 from test_install import install
-
-VIEWER_TITLE_START = "Chirolab - Main 3D"
-
-
-def viewer_window():
-    out = subprocess.run(["xdotool", "search", "--name", "^" + VIEWER_TITLE_START],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
-
 
 def error_boxes(program):
     found = []
@@ -38,7 +29,7 @@ def error_boxes(program):
 
 def distinct_colours(window, folder):
     shot = os.path.join(folder, "vue.png")
-    subprocess.run(["import", "-window", window, shot], check=True)
+    subprocess.run(["import", "-window", str(window), shot], check=True)
     out = subprocess.run(["convert", shot, "-format", "%k", "info:"], capture_output=True,
                          text=True).stdout.strip()
     return int(out) if out.isdigit() else 0
@@ -54,8 +45,7 @@ def main():
     try:
         install(build, prefix)
         program = Program(os.path.join(prefix, "bin", "Chirolab"), "/dev/null", elsewhere)
-        program.menu("Glove", "m")
-        window = wait_for(viewer_window, 30, "fenêtre 3D")
+        window = program.open_viewer()
         time.sleep(2.0)
         errors = error_boxes(program)
         if errors:
