@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../files/CalibrationTables.h"
 #include "../files/FileTestSupport.h"
 #include "CalibrationFile.h"
 #include "ChirolabDlg.h"
@@ -39,18 +40,6 @@ protected:
 
     filetest::TempDir dir;
 };
-
-void FillTable(JointCalibration (&table)[kJointCount]) {
-    for (int i = 0; i < kJointCount; ++i) {
-        JointCalibration& r = table[i];
-        r.name = JointNames[i];
-        r.an = static_cast<int8_t>(i == 3 ? -1 : i + 3);
-        r.min = i == 5 ? 1024u : 100u + i;
-        r.max = i == 5 ? 0u : 900u + i;
-        r.dynamic = static_cast<int32_t>(r.max - r.min);
-        r.angleMax = i == 14 ? -30 : 90 - i;
-    }
-}
 
 QFileDialog* VisibleFileDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -130,22 +119,11 @@ void RunCommand(int command, JointCalibration (&table)[kJointCount],
     });
 }
 
-bool SameTable(const JointCalibration (&a)[kJointCount], const JointCalibration (&b)[kJointCount]) {
-    for (int i = 0; i < kJointCount; ++i) {
-        if (a[i].name != b[i].name || a[i].an != b[i].an || a[i].min != b[i].min ||
-            a[i].max != b[i].max || a[i].dynamic != b[i].dynamic ||
-            a[i].angleMax != b[i].angleMax) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST_F(CalibrationFileCommands, SaveThenOpenThroughTheDialogs) {
     JointCalibration table[kJointCount];
-    FillTable(table);
+    filetest::FillGoldenTable(table);
     DialogSeen save;
     // A name typed without extension gets ".cal".
     RunCommand(ID_FILE_SAVE_CALIBRATION, table,
@@ -166,14 +144,14 @@ TEST_F(CalibrationFileCommands, SaveThenOpenThroughTheDialogs) {
     EXPECT_EQ(open.title, "Ouvrir");
     EXPECT_EQ(open.filter, "CAL Calibration File (*.cal)");
     EXPECT_TRUE(open.existingOnly);
-    EXPECT_TRUE(SameTable(opened, table));
+    EXPECT_TRUE(filetest::SameTable(opened, table));
     EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(CalibrationFileCommands, SavingOverAnExistingFileAsksAndMerges) {
     filetest::WriteBytes(dir / "c.cal", "[Autre]\r\nk=v\r\n");
     JointCalibration table[kJointCount];
-    FillTable(table);
+    filetest::FillGoldenTable(table);
     DialogSeen save;
     RunCommand(ID_FILE_SAVE_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "c.cal", false, &save, true); });
@@ -185,11 +163,11 @@ TEST_F(CalibrationFileCommands, SavingOverAnExistingFileAsksAndMerges) {
 
 TEST_F(CalibrationFileCommands, CancelledDialogsChangeNothing) {
     JointCalibration table[kJointCount], before[kJointCount];
-    FillTable(table);
-    FillTable(before);
+    filetest::FillGoldenTable(table);
+    filetest::FillGoldenTable(before);
     filetest::WriteBytes(dir / "c.cal", "[Articulation 0]\r\nMame=autre\r\n");
     RunCommand(ID_FILE_OPEN_CALIBRATION, table, [&] { ChooseInFileDialog("", true, nullptr); });
-    EXPECT_TRUE(SameTable(table, before));
+    EXPECT_TRUE(filetest::SameTable(table, before));
     RunCommand(ID_FILE_SAVE_CALIBRATION, table, [&] { ChooseInFileDialog("", true, nullptr); });
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"c.cal"});
     EXPECT_EQ(filetest::ReadBytes(dir / "c.cal"), "[Articulation 0]\r\nMame=autre\r\n");
@@ -198,15 +176,15 @@ TEST_F(CalibrationFileCommands, CancelledDialogsChangeNothing) {
 
 TEST_F(CalibrationFileCommands, AMistypedNameToOpenIsRefusedByTheDialog) {
     JointCalibration table[kJointCount], before[kJointCount];
-    FillTable(table);
-    FillTable(before);
+    filetest::FillGoldenTable(table);
+    filetest::FillGoldenTable(before);
     DialogSeen open;
     RunCommand(ID_FILE_OPEN_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "nexiste_pas.cal", false, &open); });
     EXPECT_TRUE(open.stillOpenAfterAccept);
     EXPECT_EQ(open.boxes.size(), 1u);  // the dialog's own "file not found" warning
     EXPECT_FALSE(platform::FileExists(dir / "nexiste_pas.cal"));
-    EXPECT_TRUE(SameTable(table, before));
+    EXPECT_TRUE(filetest::SameTable(table, before));
 }
 
 TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
@@ -214,12 +192,12 @@ TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
     filetest::WriteBytes(dir / "ro.cal", previous);
     ::chmod((dir / "ro.cal").c_str(), 0444);
     JointCalibration table[kJointCount], before[kJointCount];
-    FillTable(table);
-    FillTable(before);
+    filetest::FillGoldenTable(table);
+    filetest::FillGoldenTable(before);
 
     RunCommand(ID_FILE_OPEN_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr); });
-    EXPECT_TRUE(SameTable(table, before));
+    EXPECT_TRUE(filetest::SameTable(table, before));
     RunCommand(ID_FILE_SAVE_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr, true); });
     EXPECT_EQ(filetest::ReadBytes(dir / "ro.cal"), previous);
@@ -238,7 +216,7 @@ TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
 
 TEST_F(CalibrationFileCommands, TheConfigurationShowsAnOpenedCalibration) {
     JointCalibration table[kJointCount];
-    FillTable(table);
+    filetest::FillGoldenTable(table);
     ASSERT_TRUE(SaveCalibration(dir / "atelier.cal", table).ok);
 
     CChirolabDlg window;

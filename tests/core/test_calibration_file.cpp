@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../files/CalibrationTables.h"
 #include "../files/FileTestSupport.h"
 #include "CalibrationFile.h"
 #include "Files.h"
 
+using filetest::FillGoldenTable;
 using filetest::ReadBytes;
 using filetest::TempDir;
 using filetest::WriteBytes;
@@ -18,20 +20,6 @@ namespace {
 
 std::string Golden(const std::string& name) {
     return ReadBytes(std::string(CHIROLAB_SOURCE_DIR) + "/tests/files/golden/" + name);
-}
-
-// The table of the golden files: every joint different, with a channel of -1, a joint
-// that saw no sample (1024, 0, -1024) and a negative angle.
-void FillTable(JointCalibration (&table)[kJointCount]) {
-    for (int i = 0; i < kJointCount; ++i) {
-        JointCalibration& r = table[i];
-        r.name = JointNames[i];
-        r.an = static_cast<int8_t>(i == 3 ? -1 : i + 3);
-        r.min = i == 5 ? 1024u : 100u + i;
-        r.max = i == 5 ? 0u : 900u + i;
-        r.dynamic = static_cast<int32_t>(r.max - r.min);
-        r.angleMax = i == 14 ? -30 : 90 - i;
-    }
 }
 
 void ExpectSameTable(const JointCalibration (&a)[kJointCount],
@@ -66,7 +54,7 @@ TEST(CalibrationFile, SectionsAreNamedAfterTheJointIndex) {
 
 TEST(CalibrationFile, SavingIntoANewOrEmptyFileWrites105Lines) {
     JointCalibration table[kJointCount];
-    FillTable(table);
+    FillGoldenTable(table);
     for (bool existsEmpty : {false, true}) {
         TempDir dir;
         const std::string path = dir / "calib.cal";
@@ -97,7 +85,7 @@ TEST(CalibrationFile, SavingThenOpeningRestoresEveryRecord) {
     TempDir dir;
     const std::string path = dir / "calib.cal";
     JointCalibration saved[kJointCount];
-    FillTable(saved);
+    FillGoldenTable(saved);
     saved[7].an = -128;
     saved[8].min = 4294967295u;
     saved[9].dynamic = INT32_MIN;
@@ -124,7 +112,7 @@ TEST(CalibrationFile, SavingTheSameTableTwiceLeavesTheFileUntouched) {
     TempDir dir;
     const std::string path = dir / "calib.cal";
     JointCalibration table[kJointCount];
-    FillTable(table);
+    FillGoldenTable(table);
     ASSERT_TRUE(SaveCalibration(path, table).ok);
     filetest::AgeFile(path);
     const filetest::FileTimes before = filetest::TimesOf(path);
@@ -150,7 +138,7 @@ TEST(CalibrationFile, SavingMergesIntoAHandMadeFile) {
     const std::string path = dir / "atelier.cal";
     WriteBytes(path, Golden("merge_input.cal"));
     JointCalibration table[kJointCount];
-    FillTable(table);
+    FillGoldenTable(table);
     const CalibrationFileResult result = SaveCalibration(path, table);
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(ReadBytes(path), Golden("merge_expected.cal"));
@@ -206,7 +194,7 @@ TEST(CalibrationFile, OpeningReadsWhatTheFileHolds) {
         TempDir dir;
         WriteBytes(dir / "c.cal", c.file);
         JointCalibration table[kJointCount];
-        FillTable(table);
+        FillGoldenTable(table);
         ASSERT_TRUE(LoadCalibration(dir / "c.cal", table).ok) << c.what;
         const JointCalibration& r = table[c.joint];
         EXPECT_EQ(r.name, c.expected.name) << c.what;

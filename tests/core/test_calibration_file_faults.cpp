@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../files/CalibrationTables.h"
 #include "../files/FileTestSupport.h"
 #include "CalibrationFile.h"
 #include "Files.h"
 
 using filetest::ReadBytes;
+using filetest::SameTable;
 using filetest::TempDir;
 using filetest::WriteBytes;
 
@@ -27,17 +29,6 @@ void FillTable(JointCalibration (&table)[kJointCount], int seed) {
         table[i].dynamic = seed - i;
         table[i].angleMax = seed + 2 * i;
     }
-}
-
-bool SameTable(const JointCalibration (&a)[kJointCount], const JointCalibration (&b)[kJointCount]) {
-    for (int i = 0; i < kJointCount; ++i) {
-        if (a[i].name != b[i].name || a[i].an != b[i].an || a[i].min != b[i].min ||
-            a[i].max != b[i].max || a[i].dynamic != b[i].dynamic ||
-            a[i].angleMax != b[i].angleMax) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
