@@ -17,7 +17,6 @@ Run on two cores under an X server of its own, for example:
       dbus-run-session -- /usr/bin/python3 bench/live/measure_live.py build --duration 300
 """
 import argparse
-import bisect
 import os
 import statistics
 import sys
@@ -114,36 +113,6 @@ def process_cpu(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def percentile(values, p):
-    if not values:
-        return float("nan")
-    ordered = sorted(values)
-    k = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
-    return ordered[k]
-
-
-def latencies(frames, handovers, wires, start, end):
-    """For every good frame of a joint's wire channel written in [start, end]: the time to
-    the first hand-over after it that carried a fresh sample of that channel. A frame
-    followed by a newer one of its channel within the same read is superseded: the
-    hand-over carries the newer value."""
-    stamps = [t for t, _, _ in handovers]
-    matched, superseded, lost = [], 0, 0
-    for t, wire, value in frames:
-        if wire not in wires or not start <= t <= end:
-            continue
-        k = bisect.bisect_left(stamps, t)
-        while k < len(handovers) and wire not in handovers[k][1]:
-            k += 1
-        if k == len(handovers):
-            lost += 1
-        elif handovers[k][1][wire] == value:
-            matched.append(handovers[k][0] - t)
-        else:
-            superseded += 1
-    return matched, superseded, lost
-
-
 def set_slider(program, position):
     slider = harness.find(program.main, "slider", "Echelle")
     if slider is None:
@@ -228,7 +197,8 @@ def main():
     elapsed = ended - started
     handovers = harness.read_handovers(trace)
     wires = {harness.wire_of_channel(c) for c in harness.JOINT_CHANNELS}
-    matched, superseded, lost = latencies(frames, handovers, wires, started, ended - 0.1)
+    matched, superseded, lost = harness.frame_latencies(frames, handovers, wires, started,
+                                                       ended - 0.1)
     inside = [t for t, _, _ in handovers if started <= t <= ended]
     in_setaxe = [d for t, _, d in handovers if started <= t <= ended]
     spacing = [(b - a) * 1000 for a, b in zip(inside, inside[1:])]
@@ -248,17 +218,17 @@ def main():
               (min(counts), statistics.median(counts), max(counts)))
     if spacing:
         print("écart entre ticks (ms) : p50 %.2f, p99 %.2f, p99.9 %.2f, max %.2f" %
-              (percentile(spacing, 50), percentile(spacing, 99), percentile(spacing, 99.9),
+              (harness.percentile(spacing, 50), harness.percentile(spacing, 99), harness.percentile(spacing, 99.9),
                max(spacing)))
     if in_setaxe:
         print("durée de SetAxe (ms) : p50 %.3f, p99 %.3f, max %.2f" %
-              (percentile(in_setaxe, 50), percentile(in_setaxe, 99), max(in_setaxe)))
+              (harness.percentile(in_setaxe, 50), harness.percentile(in_setaxe, 99), max(in_setaxe)))
     ms = [x * 1000 for x in matched]
     if ms:
         print("latence gant -> SetAxe (ms, %d trames) : p50 %.2f, p90 %.2f, p99 %.2f, "
               "max %.2f ; %.2f %% sous 10 ms ; remplacées dans la même lecture %d, "
               "sans remise %d" %
-              (len(ms), percentile(ms, 50), percentile(ms, 90), percentile(ms, 99), max(ms),
+              (len(ms), harness.percentile(ms, 50), harness.percentile(ms, 90), harness.percentile(ms, 99), max(ms),
                100.0 * sum(1 for x in ms if x <= 10.0) / len(ms), superseded, lost))
     print("CPU du processus : %.1f %% d'un cœur" %
           (100.0 * (cpu_end - cpu_start) / CLOCK_TICKS / elapsed))

@@ -39,9 +39,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from harness import (Glove, Program, fail, find, glove_link, press,  # noqa: E402
-                     VIEWER_TITLE, read_handovers, snapshot, wait_for, wire_of_channel,
-                     x_window)
+from harness import (VIEWER_TITLE, Glove, Program, fail, find,  # noqa: E402
+                     frame_latencies, glove_link, percentile, press, read_handovers,
+                     snapshot, wait_for, wire_of_channel, x_window)
 
 
 def arguments():
@@ -85,40 +85,6 @@ def ticks_per_second(trace, start, end):
         if 0 <= k < len(counts):
             counts[k] += 1
     return counts
-
-
-def latencies(trace, frames, start, end):
-    """For each sample handed over, the time since glovesim wrote the last frame of that
-    channel with that value before the hand-over."""
-    by_channel = {}
-    for t, wire, value, good in frames:
-        if good:
-            by_channel.setdefault(wire, []).append((t, value))
-    cursor = {wire: 0 for wire in by_channel}
-    found = []
-    for t, samples, _ in trace:
-        if not start <= t <= end:
-            continue
-        for wire, value in samples.items():
-            sent = by_channel.get(wire)
-            if not sent:
-                continue
-            i = cursor[wire]
-            while i + 1 < len(sent) and sent[i + 1][0] <= t:
-                i += 1
-            cursor[wire] = i
-            j = i
-            # The value handed over is the last one that ended before the tick's read.
-            while j >= 0 and sent[j][1] != value and t - sent[j][0] < 1.0:
-                j -= 1
-            if j >= 0 and sent[j][1] == value and sent[j][0] <= t:
-                found.append(t - sent[j][0])
-    return found
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(p / 100.0 * len(ordered)))]
 
 
 def main():
@@ -244,12 +210,16 @@ def main():
         print("processeur : %.1f s sur %.0f s, %.0f %% d'un cœur" % (
             cpu, end - start, 100.0 * cpu / max(end - start, 1e-9)))
         if handed:
-            lat = latencies(handed, glove.frames(), start, end)
+            # The channels the joints read, as the hand-overs carry them.
+            wires = {wire for _, samples, _ in handed for wire in samples}
+            lat, superseded, lost = frame_latencies(glove.good_frames(), handed, wires, start,
+                                                    end - 0.1)
             if lat:
-                print("latence trame -> SetAxe (%d échantillons) : médiane %.2f ms, "
-                      "99e centile %.2f ms, maximum %.2f ms" % (
+                print("latence trame -> SetAxe (%d trames des articulations) : médiane %.2f ms, "
+                      "99e centile %.2f ms, maximum %.2f ms ; remplacées dans la même lecture "
+                      "%d, jamais remises %d" % (
                           len(lat), 1000 * statistics.median(lat), 1000 * percentile(lat, 99),
-                          1000 * max(lat)))
+                          1000 * max(lat), superseded, lost))
         problems = []
         if args.hostile:
             good = {}

@@ -29,6 +29,7 @@ Two ways to drive the program:
 A failed check raises Failure, which ends the run with status 1 and its message unless a
 caller catches it to go on with another case.
 """
+import bisect
 import ctypes
 import os
 import re
@@ -321,6 +322,38 @@ def end_process(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait(10)
+
+
+def frame_latencies(frames, handovers, wires, start, end):
+    """For every good frame (time s, wire channel, value) of the wire channels in wires
+    written in [start, end]: the time to the first hand-over after it that carried a fresh
+    sample of that channel. Returns (those times, frames superseded, frames lost): a frame
+    followed by a newer one of its channel within the same read is superseded (the
+    hand-over carries the newer value); one never handed over is lost."""
+    stamps = [t for t, _, _ in handovers]
+    matched, superseded, lost = [], 0, 0
+    for t, wire, value in frames:
+        if wire not in wires or not start <= t <= end:
+            continue
+        k = bisect.bisect_left(stamps, t)
+        while k < len(handovers) and wire not in handovers[k][1]:
+            k += 1
+        if k == len(handovers):
+            lost += 1
+        elif handovers[k][1][wire] == value:
+            matched.append(handovers[k][0] - t)
+        else:
+            superseded += 1
+    return matched, superseded, lost
+
+
+def percentile(values, p):
+    """The p-th percentile of values (nearest rank), NaN for none."""
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    k = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
+    return ordered[k]
 
 
 # ---- the simulated glove
