@@ -14,25 +14,9 @@ using uitest::Frames;
 
 namespace {
 
-class CycleTest : public uitest::MainWindowTest {
+class CycleTest : public uitest::FedMainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(glove.IsOpen());
-        g_port = OpenTactilink(glove.DevicePath().c_str());
-        ASSERT_NE(g_port, nullptr);
-        ReadTactilink(g_port);  // drain anything left over: every slot reads 0
-    }
     std::string Box(int channel) { return Text(IDC_CHANNEL_FIRST + channel - 1); }
-    // Sends frames and waits until the program's side of the line has them all queued.
-    bool Feed(const std::vector<uint8_t>& bytes) {
-        auto* port = static_cast<platform::SerialPort*>(g_port);
-        const long before = platform::SerialQueuedBytes(port);
-        return glove.Send(bytes) && uitest::WaitFor([&] {
-                   return platform::SerialQueuedBytes(port) >= before + long(bytes.size());
-               });
-    }
-    uitest::GlovePty glove;
 };
 
 TEST_F(CycleTest, ATickShowsEachFreshValueInItsChannelBox) {

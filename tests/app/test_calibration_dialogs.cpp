@@ -587,28 +587,15 @@ namespace {
 // A run fed with known frames through a pseudo-terminal, one tick at a time: what the grid
 // shows is exactly the extremes of the fresh samples seen while the dialog was open. (The
 // wire format cannot carry a value byte of 0 or ',', hence values such as 261 and 301.)
-class FedRangeFinding : public uitest::MainWindowTest {
+class FedRangeFinding : public uitest::FedMainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(glove.IsOpen());
-        g_port = OpenTactilink(glove.DevicePath().c_str());
-        ASSERT_NE(g_port, nullptr);
-        ReadTactilink(g_port);
-    }
     // Frames for this tick, then the tick itself.
     void Tick(const std::vector<std::pair<uint8_t, uint32_t>>& frames) {
         if (!frames.empty()) {
-            const std::vector<uint8_t> bytes = uitest::Frames(frames);
-            auto* port = static_cast<platform::SerialPort*>(g_port);
-            const long before = platform::SerialQueuedBytes(port);
-            ASSERT_TRUE(glove.Send(bytes));
-            ASSERT_TRUE(uitest::WaitFor(
-                [&] { return platform::SerialQueuedBytes(port) >= before + long(bytes.size()); }));
+            ASSERT_TRUE(Feed(uitest::Frames(frames)));
         }
         dlg.OnTimer(kAcquisitionTimer);
     }
-    uitest::GlovePty glove;
 };
 
 TEST_F(FedRangeFinding, GridShowsTheExtremesOfTheRun) {

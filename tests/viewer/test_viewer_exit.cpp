@@ -36,6 +36,18 @@ struct ExitCase {
     const char* expectedStderr;
 };
 
+// Waits up to 20 s for the child to end, its status in *status; a child still running
+// then is killed and false returned.
+bool WaitForExit(pid_t child, int* status) {
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(child, status, WNOHANG) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, status, 0);
+    return false;
+}
+
 void PrintTo(const ExitCase& c, std::ostream* out) {
     *out << c.name;
 }
@@ -105,16 +117,7 @@ TEST_P(ViewerExit, EndsWithStatusZeroAndNothingUnexpectedOnStandardError) {
     if (c.closeWindow) SendDeleteWindow(display, windows[0]);
 
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 2000 && done == 0; ++i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the process did not end";
-    }
+    if (!WaitForExit(child, &status)) FAIL() << "the process did not end";
     XCloseDisplay(display);
     ASSERT_TRUE(WIFEXITED(status))
         << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -153,16 +156,7 @@ TEST(ViewerFatalError, AGlutErrorEndsTheProcessThroughTheSameExit) {
         _exit(127);
     }
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 2000 && done == 0; ++i) {
-        done = waitpid(child, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the process did not end";
-    }
+    if (!WaitForExit(child, &status)) FAIL() << "the process did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string text = ReadAll(errors);
