@@ -12,7 +12,9 @@ CHIROLAB_PACKAGES=(
     xvfb xauth x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi dbus-x11
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation
-    libassimp-dev
+    libassimp-dev zlib1g-dev
+    qt6-translations-l10n
+    liblo-dev liblo-tools puredata-core
 )
 
 chirolab_as_root() {
