@@ -113,7 +113,7 @@ ui::DialogTemplate AboutDialogTemplate() {
     t.style = ui::kModalFrame;
     t.controls = {
         Picture("chirolab.png", 11, 12, 21, 20, -1, "Icône de Chirolab"),
-        Label("Chirolab version 1.1", 40, 10, 119, 8),
+        Label("Chirolab version " CHIROLAB_VERSION, 40, 10, 119, 8),
         Label("Copyright (C) 2003 Chirolab", 40, 25, 119, 8),
         DefPushButton(ui::IDOK, "OK", 178, 7, 50, 14),
     };
