@@ -64,6 +64,7 @@ Stats Summarise(std::vector<double> v) {
 
 void FrameTimes(const char* what, bool panel, int frames) {
     std::vector<double> times;
+    const double cpu0 = ProcessCpuSeconds();
     viewer_tasks::RunOnViewerThread(
         [&] {
             for (int i = 0; i < frames; ++i) {
@@ -80,9 +81,10 @@ void FrameTimes(const char* what, bool panel, int frames) {
             glutSetWindow(Viewer().mainWindow);
         },
         std::chrono::minutes(5));
+    const double cpuMs = 1000 * (ProcessCpuSeconds() - cpu0) / frames;
     const Stats s = Summarise(times);
-    std::printf("%-34s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what, s.mean,
-                s.median, s.p95, s.max);
+    std::printf("%-34s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  CPU %6.2f ms\n",
+                what, s.mean, s.median, s.p95, s.max, cpuMs);
 }
 
 struct FeedResult {
@@ -142,8 +144,11 @@ void Report(const char* mode, const IdleResult& idle, const FeedResult& feed) {
     std::printf("%s\n", mode);
     std::printf("  nothing changes:          %7.1f frames/s  CPU %5.1f %% of one core\n",
                 idle.framesPerSecond, idle.cpuPercent);
-    std::printf("  SetAxe every 10 ms:       %7.1f frames/s  CPU %5.1f %% of one core\n",
-                feed.framesPerSecond, feed.cpuPercent);
+    std::printf(
+        "  SetAxe every 10 ms:       %7.1f frames/s  CPU %5.1f %% of one core"
+        "  (%.2f ms per frame)\n",
+        feed.framesPerSecond, feed.cpuPercent,
+        feed.framesPerSecond > 0 ? 10 * feed.cpuPercent / feed.framesPerSecond : 0.0);
     std::printf("  SetAxe call:              median %.1f us  p99 %.1f us  max %.1f us\n",
                 feed.setAxeUs.median, feed.setAxeUs.p99, feed.setAxeUs.max);
     std::printf("  10 ms tick woke late by:  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
