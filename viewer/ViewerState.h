@@ -5,11 +5,13 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "HandModel.h"
 #include "RenderOptions.h"
 #include "ViewCamera.h"
+#include "Wakeup.h"
 
 inline constexpr int kTextureTableSize = 100;
 inline constexpr int kHandObjectCount = 20;
@@ -23,15 +25,26 @@ struct ViewerState {
     GLuint textureTable[kTextureTableSize] = {};
     int mainWindow = 0;
     int panelWindow = 0;
-    // Set by SetAxe when a value changed; the frame timer turns it into one redraw.
+    // Set by SetAxe when a value changed; the viewer's loop turns it into one redraw of the
+    // newest pose, however many poses came meanwhile.
     std::atomic<bool> dirty{false};
     std::atomic<bool> raiseRequested{false};
+    // Ends the viewer loop's sleep: new pose, task or raise request (any thread).
+    platform::Wakeup wakeup;
+    // Viewer thread only: the display lists of the model's objects (0: none), the start
+    // of the last frame of the 3D window, and a reshape not yet followed by a frame.
+    GLuint objectLists = 0;
+    int objectListCount = 0;
+    std::chrono::steady_clock::time_point lastMainFrame{};
+    bool reshaped = false;
     // Held by the viewer thread while it draws a frame, and for good by the thread that
     // ends the process (see StopDrawingAtExit): OpenGL is never in use while the
     // libraries under it are torn down.
     std::mutex frameLock;
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
+    // Frames of the 3D window that redrew only the parts where objects moved.
+    std::atomic<long> partialFrames{0};
 };
 
 // Never destroyed: the viewer thread may still draw while the process ends.

@@ -470,6 +470,73 @@ TEST_F(ViewerPixels, ResizingThe3DWindowLeavesThePanelWhereItIs) {
     EXPECT_EQ(panel.height, 590);
 }
 
+// What the screen shows of the 3D window, beside the panel.
+Picture ScreenPicture(XDisplay* display, XWindow window) {
+    Picture picture;
+    picture.rgb = GrabWindow(display, window, picture.width, picture.height);
+    return picture;
+}
+
+// Why the screen's picture is not the whole rest picture at width x height: empty when it is.
+std::string WholeAtSize(const Picture& screen, const Picture& drawn, int width, int height) {
+    if (screen.width != width || screen.height != height) {
+        return "window of " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    }
+    for (const TestChain& chain : kTestChains) {
+        for (int s = 0; s < 3; ++s) {
+            const WindowPoint p =
+                ProjectRest(screen, Midpoint(chain.points[s], chain.points[s + 1]));
+            if (!ShowsNear(screen, p, chain.parts[s])) {
+                return std::string(chain.name) + " segment " + std::to_string(s + 1) + " not at (" +
+                       std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+            }
+        }
+    }
+    // Pixel for pixel what the viewer draws at that size, except under the panel (5, 5,
+    // 175 x 590 from the top left).
+    if (drawn.width != width || drawn.height != height) return "drawn at another size";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int fromTop = height - 1 - y;
+            if (x >= 5 && x < 180 && fromTop >= 5 && fromTop < 595) continue;
+            const uint8_t *a = screen.At(x, y), *b = drawn.At(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") differs from the drawing";
+            }
+        }
+    }
+    return "";
+}
+
+// Waits until the screen shows the whole picture at the new size: the resize alone must
+// bring it, with no key, pose or other event after it.
+std::string WaitForWholePicture(XDisplay* display, XWindow window, int width, int height) {
+    std::string why = "never looked";
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const Picture screen = ScreenPicture(display, window);
+        why = WholeAtSize(screen, screen.width == width ? ReadMainWindow() : Picture{}, width,
+                          height);
+        if (why.empty()) return why;
+    }
+    return why;
+}
+
+TEST_F(ViewerPixels, AfterAResizeAloneTheScreenShowsTheWholePictureAtTheNewSize) {
+    XDisplay* display = TestDisplay();
+    ASSERT_NE(display, nullptr);
+    const XWindow window = MainXWindow();
+    ASSERT_EQ(WaitForWholePicture(display, window, 800, 600), "");
+    // Both ways, more than once: every reshape, not only the first one, redraws whole.
+    const int sizes[][2] = {{900, 650}, {640, 480}, {910, 660}, {800, 600}};
+    for (const auto& size : sizes) {
+        ResizeWindow(display, window, size[0], size[1]);
+        EXPECT_EQ(WaitForWholePicture(display, window, size[0], size[1]), "")
+            << "after the resize to " << size[0] << "x" << size[1];
+    }
+}
+
 long MainFrames() {
     return Viewer().mainFrames.load();
 }
