@@ -19,11 +19,6 @@ namespace {
 
 std::atomic<bool> g_viewerStarted{false};
 
-// The viewer's thread, and the renderer's threads that it starts, yield the cores to the
-// window's thread: the 10 ms acquisition tick must never wait behind a frame of the 3D view,
-// which can come a few milliseconds later without anyone seeing it.
-constexpr int kViewerNiceSteps = 10;
-
 }  // namespace
 
 bool ViewerStarted() {
@@ -44,7 +39,10 @@ void CChirolabDlg::OnMain3D() {
     // the GUI thread into the viewer's loop.
     try {
         std::thread([] {
-            platform::LowerCallingThreadPriority(kViewerNiceSteps);
+            // The viewer's thread, and the renderer's threads that it starts, yield the cores
+            // to the window's thread: the 10 ms acquisition tick must never wait behind a
+            // frame of the 3D view, which may come a millisecond later without anyone seeing.
+            platform::YieldCoresToOtherThreads();
             Hand();
         }).detach();
         g_viewerStarted.store(true);

@@ -100,6 +100,7 @@ void LoadModelAndTextures() {
     {
         std::lock_guard<std::mutex> guard(viewer.lock);
         viewer.model = std::move(loaded);
+        PublishPose(viewer);
     }
     // The geometry, its materials and textures never change once loaded: each object is
     // prepared once, on the graphics side, and every frame only calls it.
@@ -288,12 +289,6 @@ struct DrawnScene {
     PixelRect rect[kHandObjectCount];
 };
 
-// The objects' boxes in their own axes: the geometry never changes once loaded.
-struct ObjectBoxes {
-    bool known = false;
-    screen_bounds::Box box[kHandObjectCount];
-};
-
 // The picture stays in the window's back buffer from one frame to the next, shown by copies
 // of the parts that changed (ScreenCopy). Viewer thread only.
 struct BackBuffer {
@@ -306,7 +301,6 @@ struct BackBuffer {
 // process ends.
 struct FrameState {
     DrawnScene drawn;
-    ObjectBoxes boxes;
     BackBuffer back;
 };
 
@@ -327,6 +321,7 @@ bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
 
 void DrawHandFrame() {
     ViewerState& viewer = Viewer();
+    FrameState& frame = Frame();
     const HandPose pose = TakePose();
     const PosedHand hand(pose);
     const int objects = std::min(pose.objectCount, kHandObjectCount);
@@ -337,29 +332,23 @@ void DrawHandFrame() {
     now.options = viewer.options;
     now.objectCount = objects;
     hand.Walk([&now](int k, const Matrix& m) { now.modelview[k] = m; });
-    if (!Frame().boxes.known && objects > 0) {
-        for (int k = 0; k < objects; ++k) {
-            Frame().boxes.box[k] =
-                screen_bounds::BoundingBox(viewer.model.objects[static_cast<std::size_t>(k)]);
-        }
-        Frame().boxes.known = true;
-    }
     const screen_bounds::Viewport viewport{now.viewport[0], now.viewport[1], now.viewport[2],
                                            now.viewport[3]};
 
-    bool whole = !screen_copy::Available() || !Frame().back.holdsPicture || !Frame().boxes.known ||
-                 now.projection != Frame().drawn.projection ||
-                 std::memcmp(now.viewport, Frame().drawn.viewport, sizeof now.viewport) != 0 ||
-                 !SameOptions(now.options, Frame().drawn.options) ||
-                 now.objectCount != Frame().drawn.objectCount;
+    bool whole = !screen_copy::Available() || !frame.back.holdsPicture ||
+                 now.projection != frame.drawn.projection ||
+                 std::memcmp(now.viewport, frame.drawn.viewport, sizeof now.viewport) != 0 ||
+                 !SameOptions(now.options, frame.drawn.options) ||
+                 now.objectCount != frame.drawn.objectCount;
     std::vector<PixelRect> dirty;
     for (int k = 0; k < objects; ++k) {
-        const bool moved = whole || now.modelview[k] != Frame().drawn.modelview[k];
-        now.rect[k] = moved ? screen_bounds::ScreenRect(Frame().boxes.box[k], now.modelview[k],
-                                                        now.projection, viewport)
-                            : Frame().drawn.rect[k];
+        const bool moved = whole || now.modelview[k] != frame.drawn.modelview[k];
+        now.rect[k] = moved ? screen_bounds::ScreenRect(
+                                  viewer.model.objects[static_cast<std::size_t>(k)].vertices,
+                                  now.modelview[k], now.projection, viewport)
+                            : frame.drawn.rect[k];
         if (moved && !whole) {
-            dirty.push_back(Frame().drawn.rect[k]);
+            dirty.push_back(frame.drawn.rect[k]);
             dirty.push_back(now.rect[k]);
         }
     }
@@ -373,8 +362,8 @@ void DrawHandFrame() {
     if (whole) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         hand.Draw([](int) { return true; });
-        Frame().back.wholeUnshown = true;
-        Frame().back.unshown.clear();
+        frame.back.wholeUnshown = true;
+        frame.back.unshown.clear();
     } else if (!dirty.empty()) {
         // Only the pixels that an object which moved covered or covers now: each is cleared
         // and gets the fragments of every object that reaches it, in the drawing's order,
@@ -384,13 +373,13 @@ void DrawHandFrame() {
             glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r); });
-            if (!Frame().back.wholeUnshown) Frame().back.unshown.push_back(r);
+            if (!frame.back.wholeUnshown) frame.back.unshown.push_back(r);
         }
         glDisable(GL_SCISSOR_TEST);
         viewer.partialFrames.fetch_add(1, std::memory_order_relaxed);
     }
-    Frame().back.holdsPicture = true;
-    Frame().drawn = now;
+    frame.back.holdsPicture = true;
+    frame.drawn = now;
     glFlush();
 }
 
@@ -399,21 +388,22 @@ void RedrawWholeNextFrame() {
 }
 
 void ShowHandFrame() {
+    FrameState& frame = Frame();
     if (!screen_copy::Available()) {
         glutSwapBuffers();
-        Frame().back.holdsPicture = false;
+        frame.back.holdsPicture = false;
         return;
     }
-    if (Frame().back.wholeUnshown) {
-        screen_copy::Copy(Frame().drawn.viewport[0], Frame().drawn.viewport[1],
-                          Frame().drawn.viewport[2], Frame().drawn.viewport[3]);
+    if (frame.back.wholeUnshown) {
+        screen_copy::Copy(frame.drawn.viewport[0], frame.drawn.viewport[1], frame.drawn.viewport[2],
+                          frame.drawn.viewport[3]);
     } else {
-        for (const PixelRect& r : screen_bounds::MergeRects(std::move(Frame().back.unshown))) {
+        for (const PixelRect& r : screen_bounds::MergeRects(std::move(frame.back.unshown))) {
             screen_copy::Copy(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
         }
     }
-    Frame().back.wholeUnshown = false;
-    Frame().back.unshown.clear();
+    frame.back.wholeUnshown = false;
+    frame.back.unshown.clear();
 }
 
 namespace {

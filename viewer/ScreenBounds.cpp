@@ -83,57 +83,65 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-Box BoundingBox(const ModelObject& object) {
-    Box box;
-    for (const ModelVec3& v : object.vertices) {
-        const double p[3] = {v.x, v.y, v.z};
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
-            // No finite bound: treated as reaching anywhere.
-            box.empty = false;
-            for (int i = 0; i < 3; ++i) box.low[i] = -HUGE_VAL, box.high[i] = HUGE_VAL;
-            return box;
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (box.empty || p[i] < box.low[i]) box.low[i] = p[i];
-            if (box.empty || p[i] > box.high[i]) box.high[i] = p[i];
-        }
-        box.empty = false;
-    }
-    return box;
-}
+namespace {
 
-PixelRect ScreenRect(const Box& box, const Matrix& modelview, const Matrix& projection,
-                     const Viewport& viewport) {
-    const PixelRect whole{viewport.x, viewport.y, viewport.x + viewport.width,
-                          viewport.y + viewport.height};
-    if (box.empty) return {};
-    const Matrix m = Multiply(projection, modelview);
-    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
-    for (int corner = 0; corner < 8; ++corner) {
-        const double p[3] = {corner & 1 ? box.high[0] : box.low[0],
-                             corner & 2 ? box.high[1] : box.low[1],
-                             corner & 4 ? box.high[2] : box.low[2]};
+// Gathers the window positions of points given in model axes; false as soon as one of them
+// lies at or behind the eye's plane, where its projection bounds nothing.
+class Projector {
+public:
+    Projector(const Matrix& modelview, const Matrix& projection, const Viewport& viewport)
+        : m_(Multiply(projection, modelview)), viewport_(viewport) {}
+
+    bool Add(double x, double y, double z) {
         double clip[4];
         for (int row = 0; row < 4; ++row) {
-            clip[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+            clip[row] = m_[row] * x + m_[4 + row] * y + m_[8 + row] * z + m_[12 + row];
         }
-        // A corner at or behind the eye's plane: its projection bounds nothing.
-        if (!(clip[3] > 1e-6) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) return whole;
-        const double x = viewport.x + (clip[0] / clip[3] + 1) / 2 * viewport.width;
-        const double y = viewport.y + (clip[1] / clip[3] + 1) / 2 * viewport.height;
-        xMin = std::min(xMin, x), xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+        if (!(clip[3] > 1e-6) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) return false;
+        const double wx = viewport_.x + (clip[0] / clip[3] + 1) / 2 * viewport_.width;
+        const double wy = viewport_.y + (clip[1] / clip[3] + 1) / 2 * viewport_.height;
+        xMin_ = std::min(xMin_, wx), xMax_ = std::max(xMax_, wx);
+        yMin_ = std::min(yMin_, wy), yMax_ = std::max(yMax_, wy);
+        any_ = true;
+        return true;
     }
-    const double limit = 1e7;  // far outside any window, still an int
-    auto clamp = [limit](double v) { return std::max(-limit, std::min(limit, v)); };
-    PixelRect rect{static_cast<int>(std::floor(clamp(xMin))) - kMargin,
-                   static_cast<int>(std::floor(clamp(yMin))) - kMargin,
-                   static_cast<int>(std::ceil(clamp(xMax))) + kMargin + 1,
-                   static_cast<int>(std::ceil(clamp(yMax))) + kMargin + 1};
-    rect.x0 = std::max(rect.x0, whole.x0), rect.y0 = std::max(rect.y0, whole.y0);
-    rect.x1 = std::min(rect.x1, whole.x1), rect.y1 = std::min(rect.y1, whole.y1);
-    if (rect.Empty()) return {};
-    return rect;
+
+    PixelRect Whole() const {
+        return {viewport_.x, viewport_.y, viewport_.x + viewport_.width,
+                viewport_.y + viewport_.height};
+    }
+
+    PixelRect Rect() const {
+        if (!any_) return {};
+        const double limit = 1e7;  // far outside any window, still an int
+        auto clamp = [limit](double v) { return std::max(-limit, std::min(limit, v)); };
+        PixelRect rect{static_cast<int>(std::floor(clamp(xMin_))) - kMargin,
+                       static_cast<int>(std::floor(clamp(yMin_))) - kMargin,
+                       static_cast<int>(std::ceil(clamp(xMax_))) + kMargin + 1,
+                       static_cast<int>(std::ceil(clamp(yMax_))) + kMargin + 1};
+        const PixelRect whole = Whole();
+        rect.x0 = std::max(rect.x0, whole.x0), rect.y0 = std::max(rect.y0, whole.y0);
+        rect.x1 = std::min(rect.x1, whole.x1), rect.y1 = std::min(rect.y1, whole.y1);
+        if (rect.Empty()) return {};
+        return rect;
+    }
+
+private:
+    Matrix m_;
+    Viewport viewport_;
+    double xMin_ = HUGE_VAL, xMax_ = -HUGE_VAL, yMin_ = HUGE_VAL, yMax_ = -HUGE_VAL;
+    bool any_ = false;
+};
+
+}  // namespace
+
+PixelRect ScreenRect(const std::vector<ModelVec3>& points, const Matrix& modelview,
+                     const Matrix& projection, const Viewport& viewport) {
+    Projector projector(modelview, projection, viewport);
+    for (const ModelVec3& p : points) {
+        if (!projector.Add(p.x, p.y, p.z)) return projector.Whole();
+    }
+    return projector.Rect();
 }
 
 std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects) {

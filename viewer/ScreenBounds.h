@@ -36,25 +36,17 @@ struct PixelRect {
 
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 
-// The corners of an object's vertices, in its own axes; empty for an object without any.
-struct Box {
-    bool empty = true;
-    double low[3] = {0, 0, 0};
-    double high[3] = {0, 0, 0};
-};
-
-Box BoundingBox(const ModelObject& object);
-
 struct Viewport {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The pixels that box can reach once transformed by modelview and projection and mapped
-// to the viewport, widened by a margin for the rasteriser's rounding and wide lines, and cut
-// to the viewport. A box that reaches the eye's plane has no bound on the screen: the whole
-// viewport.
-PixelRect ScreenRect(const Box& box, const Matrix& modelview, const Matrix& projection,
-                     const Viewport& viewport);
+// The pixels that an object's triangles can reach once its points (its vertices) are
+// transformed by modelview and projection and mapped to the viewport: the rectangle of the
+// projected points, widened by a margin for the rasteriser's rounding and wide lines, cut
+// to the viewport. When a point reaches the eye's plane the projection bounds nothing: the
+// whole viewport.
+PixelRect ScreenRect(const std::vector<ModelVec3>& points, const Matrix& modelview,
+                     const Matrix& projection, const Viewport& viewport);
 
 // Rectangles that overlap (or nearly touch) become their union, until none do: every pixel
 // of the input stays covered and the rectangles that come out are apart.

@@ -16,11 +16,26 @@
 inline constexpr int kTextureTableSize = 100;
 inline constexpr int kHandObjectCount = 20;
 
+// The joint values and the camera as the last change left them, for the viewer thread to
+// read without the lock: written under ViewerState::lock by whoever changed them (SetAxe,
+// the keys, the load), read by every frame. A caller of SetAxe thus never waits for the
+// viewer thread, whose priority is lower, to let go of a lock.
+struct PublishedPose {
+    std::atomic<unsigned> sequence{0};  // odd while a writer is inside
+    std::atomic<int> objectCount{0};
+    std::atomic<float> rotation[kHandObjectCount][3] = {};
+    std::atomic<int> eye[3] = {ViewCamera::kRestEye[0], ViewCamera::kRestEye[1],
+                               ViewCamera::kRestEye[2]};
+    std::atomic<int> sceneTilt{ViewCamera().sceneTilt};
+};
+
 struct ViewerState {
-    // Guards model rotations, objectCount and camera between SetAxe and the viewer thread.
+    // Guards model rotations, objectCount and camera among their writers (SetAxe, the keys,
+    // the load) and the threads that read the model itself.
     std::mutex lock;
     HandModel model;
     ViewCamera camera;
+    PublishedPose published;
     RenderOptions options;  // viewer thread only
     GLuint textureTable[kTextureTableSize] = {};
     int mainWindow = 0;
@@ -58,4 +73,9 @@ struct HandPose {
     ViewCamera camera;
 };
 
+// Copies the model's joint values and the camera into the published pose; called with the
+// lock held, after every change.
+void PublishPose(ViewerState& viewer);
+
+// The published pose, as one writer left it whole.
 HandPose TakePose();

@@ -123,6 +123,7 @@ void OnViewKey(unsigned char key, int, int) {
     {
         std::lock_guard<std::mutex> guard(viewer.lock);
         changed = ApplyViewKey(key, viewer.model, viewer.camera);
+        PublishPose(viewer);
     }
     glutPostWindowRedisplay(viewer.mainWindow);
     if (changed) glutPostWindowRedisplay(viewer.panelWindow);
@@ -179,6 +180,7 @@ void SetAxe(const float* angles) {
     {
         std::lock_guard<std::mutex> guard(viewer.lock);
         changed = ApplyAxeAngles(viewer.model, angles);
+        if (changed) PublishPose(viewer);
     }
     if (changed) {
         viewer.dirty.store(true);

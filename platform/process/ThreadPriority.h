@@ -3,12 +3,14 @@
 
 namespace platform {
 
-// Makes the calling thread yield to the process's other threads: its nice value goes up
-// by steps (0..19, Linux nice values are per thread); the threads it creates afterwards
-// start with the same value. False when the system refused.
-bool LowerCallingThreadPriority(int steps);
+// From now on the calling thread, and every thread it starts afterwards, takes a core only
+// when no thread of ordinary priority wants it (Linux's idle scheduling class): it never
+// preempts them when it wakes up, and it still gets a small share of a busy core, so it is
+// slowed, never stopped. Failing that, it gets the lowest ordinary priority (nice 19).
+// False when neither could be had.
+bool YieldCoresToOtherThreads();
 
-// The nice value of the calling thread.
-int CallingThreadNice();
+// True when the calling thread yields its cores so.
+bool CallingThreadYieldsCores();
 
 }  // namespace platform
