@@ -114,10 +114,16 @@ namespace {
 void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
     const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
     const int material = object.materialIndex;
-    // A texture exists only for materials 0 to 99 whose image could be read; any other
-    // textured object is drawn as an untextured one.
-    const bool textured = object.textured && material >= 0 && material < kTextureTableSize &&
-                          textureTable[material] != 0;
+    // A textured object is drawn in white with the texture of its material, the one its last
+    // face-material chunk named: a material without a texture file has none (entry 0), and
+    // the object then shows white. The table holds materials 0 to 99 only; a texture file that
+    // could not be read was reported: those objects are drawn untextured, in their colour.
+    const bool inTable = object.textured && material >= 0 && material < kTextureTableSize;
+    const bool materialNamesFile =
+        material >= 0 && material < model.materialCount &&
+        static_cast<std::size_t>(material) < model.materials.size() &&
+        model.materials[static_cast<std::size_t>(material)].textureFile[0] != 0;
+    const bool textured = inTable && (textureTable[material] != 0 || !materialNamesFile);
     const unsigned char* colour = nullptr;
     if (textured) {
         glEnable(GL_TEXTURE_2D);
@@ -389,6 +395,8 @@ void RedrawWholeNextFrame() {
 
 void ShowHandFrame() {
     FrameState& frame = Frame();
+    // What the X server exposed lost its pixels on the screen: the whole picture again.
+    if (screen_copy::TakeExposed()) frame.back.wholeUnshown = true;
     if (!screen_copy::Available()) {
         glutSwapBuffers();
         frame.back.holdsPicture = false;

@@ -12,4 +12,12 @@ bool Available();
 // to the screen; it waits for the drawing first.
 void Copy(int x, int y, int width, int height);
 
+// From now on, notes every part of the current window that the X server exposes (a window
+// above it went away, it was mapped again): what the screen shows there is lost, and only
+// a copy of the whole picture gives it back. Call once, with the window current.
+void WatchExposures();
+
+// True once after the watched window was exposed since the last call.
+bool TakeExposed();
+
 }  // namespace screen_copy

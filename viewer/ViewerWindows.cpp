@@ -16,6 +16,7 @@
 #include "HandDrawing.h"
 #include "JointFeed.h"
 #include "QuickExit.h"
+#include "ScreenCopy.h"
 #include "ThreadPriority.h"
 #include "ViewKeys.h"
 #include "ViewerState.h"
@@ -84,6 +85,7 @@ int ServeOtherThreads() {
     glutSetWindow(viewer.mainWindow);
     // The connection freeglut draws and reads its events through.
     Display* const display = glXGetCurrentDisplay();
+    screen_copy::WatchExposures();
     const int connection = display != nullptr ? XConnectionNumber(display) : -1;
     for (;;) {
         const int wait = ServeOtherThreads();
