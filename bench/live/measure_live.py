@@ -233,12 +233,18 @@ def main():
     print("CPU du processus : %.1f %% d'un cœur" %
           (100.0 * (cpu_end - cpu_start) / CLOCK_TICKS / elapsed))
     by_name = {}
+    # The renderer's threads started with the viewer (after its first thread) draw the 3D
+    # view; the earlier ones draw the chart for the window's thread.
+    viewer_tids = [t for t, (n, _) in threads_end.items() if t != pid and n == "Chirolab"]
+    first_viewer = min(viewer_tids) if viewer_tids else None
     for tid, (name, ticks) in threads_end.items():
         before = threads_start.get(tid, (name, 0))[1]
         if tid == pid:
             name += " (fil de l'interface)"
         elif name == "Chirolab":
             name += " (fil de la vue 3D)"
+        elif name.startswith("llvmpipe"):
+            name += " (vue 3D)" if first_viewer is not None and tid > first_viewer else " (courbe)"
         by_name[name] = by_name.get(name, 0) + ticks - before
     print("CPU par fil : " + ", ".join(
         "%s %.1f %%" % (name, 100.0 * ticks / CLOCK_TICKS / elapsed)

@@ -3,10 +3,10 @@
 // every finger moving; the panel with new text), frames per second, CPU per frame and
 // SetAxe latency while the angles change every 10 ms, and the CPU used while nothing changes.
 //
-//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [viewer nice]
+//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [idle|NICE]
 //
-// A viewer nice value above 0 starts the viewer thread (and so the rasteriser threads
-// that Mesa starts from it) at that lower priority, as a main program may do.
+// The viewer thread (and so the rasteriser threads that Mesa starts from it) yields its
+// cores as in the program ("idle", the default), or runs at that nice value (0: as any).
 #include <GL/freeglut.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -26,6 +26,7 @@
 
 #include "AnglePanel.h"
 #include "HandDrawing.h"
+#include "ThreadPriority.h"
 #include "ViewerState.h"
 #include "ViewerTasks.h"
 #include "ViewerWindows.h"
@@ -180,12 +181,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer_bench: no %s (build the project first)\n", CHIROLAB_DATA_DIR);
         return 1;
     }
-    const int viewerNice = argc > 2 ? std::atoi(argv[2]) : 0;
-    std::thread([viewerNice] {
-        if (viewerNice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), viewerNice);
+    const std::string priority = argc > 2 ? argv[2] : "idle";
+    std::thread([priority] {
+        if (priority == "idle") {
+            platform::YieldCoresToOtherThreads();
+        } else {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::atoi(priority.c_str()));
+        }
         manovis::Hand();
     }).detach();
-    std::printf("viewer thread nice %d\n", viewerNice);
+    std::printf("viewer thread: %s\n",
+                priority == "idle" ? "yields its cores, as in the program"
+                                   : ("nice " + priority).c_str());
     if (!viewer_tasks::WaitForViewer()) {
         std::fprintf(stderr, "viewer_bench: the viewer did not start (no X server?)\n");
         return 1;
