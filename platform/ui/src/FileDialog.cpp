@@ -23,13 +23,28 @@ namespace {
 // warning for a file that must exist, in the toolkit's own (translated) words.
 class LiteralNameDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    LiteralNameDialog(QWidget* parent, const QString& caption, const QString& folder)
+        : QFileDialog(parent, caption, folder) {
+        edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit_) return;
+        // The toolkit selects in its list the files a quoted list names and, when the box
+        // has no focus, puts their names in the box in place of what was typed. The text
+        // given last is kept here (the box's own change is told first, the text given
+        // after), and put back when the toolkit replaced it.
+        QObject::connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            typed_ = text;
+            if (restoring_ || !typed_.contains(QLatin1Char('"')) || edit_->text() == typed_) return;
+            restoring_ = true;
+            edit_->setText(typed_);
+            restoring_ = false;
+        });
+    }
 
     // The file chosen by a name holding '"'; empty when the toolkit chose.
     QString literalChoice() const { return literal_; }
 
     void accept() override {
-        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* edit = edit_;
         const QString typed = edit ? edit->text() : QString();
         if (!typed.contains(QLatin1Char('"'))) {
             QFileDialog::accept();
@@ -66,6 +81,9 @@ public:
     }
 
 private:
+    QLineEdit* edit_ = nullptr;
+    QString typed_;
+    bool restoring_ = false;
     QString literal_;
 };
 
