@@ -64,8 +64,8 @@ CalibrationFileResult LoadCalibration(const std::string& path,
     // Read only: opening changes nothing in the file, so a file that grants reading only
     // opens too. Never created here: a mistyped name must not make a file or wipe the table.
     if (!store.LoadReadOnly(path, true)) {
-        return Failure("Le fichier de calibration " + Quoted(path) + " ne peut pas être ouvert : " +
-                       store.Status().reason + kTableKept);
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " ne peut pas être ouvert : " + store.Status().reason + kTableKept);
     }
     if (!store.Status().ok()) {
         return Failure("Le fichier de calibration " + Quoted(path) +
@@ -85,8 +85,8 @@ CalibrationFileResult LoadCalibration(const std::string& path,
             record.angleMax = ParseDecimal(store.GetValue(section, kAngleMaxKey, ""));
         }
     } catch (const std::bad_alloc&) {
-        return Failure("Le fichier de calibration " + Quoted(path) + " n'a pas pu être lu : " +
-                       platform::DescribeFileError(ENOMEM) + kTableKept);
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " n'a pas pu être lu : " + platform::DescribeFileError(ENOMEM) + kTableKept);
     }
     for (int i = 0; i < kJointCount; ++i) CopyRecord(loaded[i], table[i]);
     return {};
@@ -99,8 +99,8 @@ CalibrationFileResult SaveCalibration(const std::string& path,
     store.SetSizeLimit(kCalibrationFileSizeLimit);
     if (!store.Load(path, true, true, true, false)) {
         if (!existed) RemoveCreatedEmptyFile(path);
-        return Failure("Le fichier de calibration " + Quoted(path) + " ne peut pas être ouvert : " +
-                       store.Status().reason + kNotSaved);
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " ne peut pas être ouvert : " + store.Status().reason + kNotSaved);
     }
     if (!store.Status().ok()) {
         // Rewriting a file read in part would lose the rest of it.

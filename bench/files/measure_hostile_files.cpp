@@ -82,10 +82,10 @@ Outcome Measure(const std::string& path, bool save) {
     outcome.peakKiB = usage.ru_maxrss;
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        outcome.how = sig == SIGALRM ? "toujours bloqué après " + std::to_string(kAlarmSeconds) +
-                                           " s (arrêté)"
-                                     : "processus tué par le signal " + std::to_string(sig) +
-                                           (sig == SIGABRT ? " (std::bad_alloc)" : "");
+        outcome.how = sig == SIGALRM
+                          ? "toujours bloqué après " + std::to_string(kAlarmSeconds) + " s (arrêté)"
+                          : "processus tué par le signal " + std::to_string(sig) +
+                                (sig == SIGABRT ? " (std::bad_alloc)" : "");
     } else {
         outcome.how = text;
     }
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-28s %-8s %10s %14s  %s\n", "fichier", "commande", "durée (s)",
-                "pic RSS (Mio)", "issue");
+    std::printf("%-28s %-8s %10s %14s  %s\n", "fichier", "commande", "durée (s)", "pic RSS (Mio)",
+                "issue");
     const struct {
         const char* what;
         std::string path;
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         for (const bool save : {false, true}) {
             const Outcome o = Measure(file.path, save);
-            std::printf("%-28s %-8s %10.2f %14.1f  %s\n", file.what,
-                        save ? "save" : "open", o.seconds, o.peakKiB / 1024.0, o.how.c_str());
+            std::printf("%-28s %-8s %10.2f %14.1f  %s\n", file.what, save ? "save" : "open",
+                        o.seconds, o.peakKiB / 1024.0, o.how.c_str());
             std::fflush(stdout);
         }
     }

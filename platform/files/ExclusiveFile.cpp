@@ -17,8 +17,8 @@ namespace {
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 std::string TooLarge(uint64_t size, uint64_t maxBytes) {
-    return "fichier trop grand (" + std::to_string(size) + " octets ; " +
-           std::to_string(maxBytes) + " au plus)";
+    return "fichier trop grand (" + std::to_string(size) + " octets ; " + std::to_string(maxBytes) +
+           " au plus)";
 }
 
 }  // namespace
@@ -85,7 +85,8 @@ FileStatus ExclusiveFile::ReadAll(std::string& contents, uint64_t maxBytes) {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) return FileStatus::Failure(errno, kAction, m_path);
     const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    if (size > maxBytes) return FileStatus::Failure(EFBIG, kAction, m_path, TooLarge(size, maxBytes));
+    if (size > maxBytes)
+        return FileStatus::Failure(EFBIG, kAction, m_path, TooLarge(size, maxBytes));
     if (::lseek(m_fd, 0, SEEK_SET) < 0) return FileStatus::Failure(errno, kAction, m_path);
     try {
         contents.reserve(static_cast<size_t>(size));
@@ -95,7 +96,8 @@ FileStatus ExclusiveFile::ReadAll(std::string& contents, uint64_t maxBytes) {
             // holds more than maxBytes here).
             size_t want = sizeof buffer;
             if (maxBytes != kNoSizeLimit) {
-                want = static_cast<size_t>(std::min<uint64_t>(want, maxBytes - contents.size() + 1));
+                want =
+                    static_cast<size_t>(std::min<uint64_t>(want, maxBytes - contents.size() + 1));
             }
             const ssize_t count = ::read(m_fd, buffer, want);
             if (count == 0) return FileStatus::Success();

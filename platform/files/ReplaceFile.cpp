@@ -63,7 +63,8 @@ std::string TemporaryName(const std::string& name, size_t limit, unsigned long t
     const std::string suffix = ".tmp-" + std::to_string(tag % 100000000ul);
     const size_t room = limit > suffix.size() + 1 ? limit - suffix.size() - 1 : 0;
     size_t keep = std::min(name.size(), room);
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
         --keep;
     }
     return "." + name.substr(0, keep) + suffix;
@@ -127,9 +128,11 @@ FileStatus ReplaceWithMode(const std::string& path, const std::string& contents,
     bool targetExists = false;
     if (::stat(target.c_str(), &targetInfo) == 0) {
         targetExists = true;
-        if (!S_ISREG(targetInfo.st_mode)) return NotARegularFile(targetInfo.st_mode, "écriture de", path);
+        if (!S_ISREG(targetInfo.st_mode))
+            return NotARegularFile(targetInfo.st_mode, "écriture de", path);
         FileStatus opened = held.Open(target, OpenMode::kExisting);
-        if (!opened.ok()) return FileStatus::Failure(opened.error, "écriture de", path, opened.reason);
+        if (!opened.ok())
+            return FileStatus::Failure(opened.error, "écriture de", path, opened.reason);
     } else if (errno != ENOENT) {
         return FileStatus::Failure(errno, "écriture de", path);
     }

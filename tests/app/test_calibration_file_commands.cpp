@@ -96,7 +96,8 @@ void ChooseInFileDialog(const std::string& name, bool cancel, DialogSeen* seen,
             if (!box || !box->isVisible()) continue;
             if (seen) {
                 seen->boxes.push_back(box->text().toStdString());
-                for (QAbstractButton* b : box->buttons()) seen->buttons.push_back(b->text().toStdString());
+                for (QAbstractButton* b : box->buttons())
+                    seen->buttons.push_back(b->text().toStdString());
             }
             QAbstractButton* yes = box->button(QMessageBox::Yes);
             QAbstractButton* ok = box->button(QMessageBox::Ok);

@@ -225,8 +225,9 @@ TEST(CalibrationFile, AByteOrderMarkIsReadAsAbsentAndStaysWhereItWas) {
     FillGoldenTable(table);
     ASSERT_TRUE(SaveCalibration(path, table).ok);
     const std::string written = ReadBytes(path);
-    EXPECT_EQ(written.rfind(mark + "[Articulation 0]\r\nMame=Auriculaire1\r\nAN=3\r\nMin=100\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        written.rfind(mark + "[Articulation 0]\r\nMame=Auriculaire1\r\nAN=3\r\nMin=100\r\n", 0),
+        0u);
     EXPECT_EQ(written.find(mark, 1), std::string::npos);
     EXPECT_EQ(written.find("[Articulation 0]", 4), std::string::npos);  // no second joint 0
     JointCalibration opened[kJointCount];

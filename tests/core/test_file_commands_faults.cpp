@@ -56,8 +56,8 @@ TEST(FileCommandFaults, WhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     const std::string before = hostile.State();
     // In a child with an alarm and a memory limit: reading /dev/zero or the pipe without end
     // would exhaust one or never return.
-    const std::string outcome = filetest::RunInChild(
-        {false, -1, 20, filetest::kAddressSanitizer ? -1 : 256LL << 20}, [&] {
+    const std::string outcome =
+        filetest::RunInChild({false, -1, 20, filetest::kAddressSanitizer ? -1 : 256LL << 20}, [&] {
             std::string seen;
             for (const auto& entry : hostile.NotRegularFiles()) {
                 seen += RunCommands(entry.path, samples->values);
@@ -67,10 +67,10 @@ TEST(FileCommandFaults, WhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     std::string expected;
     for (const auto& entry : hostile.NotRegularFiles()) {
         const std::string named = "« " + entry.path + " »";
-        expected += "Le fichier de calibration " + named + " ne peut pas être ouvert : " +
-                    entry.reason + kOpenKept + "\n";
-        expected += "Le fichier de calibration " + named + " ne peut pas être ouvert : " +
-                    entry.reason + kNotSaved + "\n";
+        expected += "Le fichier de calibration " + named +
+                    " ne peut pas être ouvert : " + entry.reason + kOpenKept + "\n";
+        expected += "Le fichier de calibration " + named +
+                    " ne peut pas être ouvert : " + entry.reason + kNotSaved + "\n";
         expected += "Le journal n'a pas pu être enregistré dans " + named + " : " + entry.reason +
                     ".\nLe fichier précédent n'a pas été modifié.\n";
     }
@@ -83,15 +83,15 @@ TEST(FileCommandFaults, ACalibrationFarTooLargeIsRefusedBeforeItIsRead) {
     TempDir dir;
     // Just within the bound: a very large merged file still opens.
     std::string largest = "[Articulation 0]\r\nMame=Auriculaire1\r\n";
-    largest += "[Autre]\r\n" + std::string(kCalibrationFileSizeLimit - largest.size() - 11, 'x') +
-               "\r\n";
+    largest +=
+        "[Autre]\r\n" + std::string(kCalibrationFileSizeLimit - largest.size() - 11, 'x') + "\r\n";
     ASSERT_EQ(largest.size(), kCalibrationFileSizeLimit);
     WriteBytes(dir / "grand.cal", largest);
     WriteBytes(dir / "trop.cal", largest + "x");
 
     const std::string before = hostile.State();
-    const std::string outcome = filetest::RunInChild(
-        {false, -1, 20, filetest::kAddressSanitizer ? -1 : 256LL << 20}, [&] {
+    const std::string outcome =
+        filetest::RunInChild({false, -1, 20, filetest::kAddressSanitizer ? -1 : 256LL << 20}, [&] {
             JointCalibration table[kJointCount];
             const CalibrationFileResult fits = LoadCalibration(dir / "grand.cal", table);
             return (fits.ok ? table[0].name : fits.message) + "\n" +
@@ -100,21 +100,22 @@ TEST(FileCommandFaults, ACalibrationFarTooLargeIsRefusedBeforeItIsRead) {
                    SaveCalibration(hostile.sparse(), table).message;
         });
     const std::string bound = std::to_string(kCalibrationFileSizeLimit);
-    EXPECT_EQ(outcome, "Auriculaire1\n"
-                       "Le fichier de calibration « " +
-                           (dir / "trop.cal") + " » ne peut pas être ouvert : fichier trop grand (" +
-                           std::to_string(kCalibrationFileSizeLimit + 1) + " octets ; " + bound +
-                           " au plus)" + kOpenKept +
-                           "\n"
-                           "Le fichier de calibration « " +
-                           hostile.sparse() +
-                           " » ne peut pas être ouvert : fichier trop grand (21474836480 octets ; " +
-                           bound + " au plus)" + kOpenKept +
-                           "\n"
-                           "Le fichier de calibration « " +
-                           hostile.sparse() +
-                           " » ne peut pas être ouvert : fichier trop grand (21474836480 octets ; " +
-                           bound + " au plus)" + kNotSaved);
+    EXPECT_EQ(outcome,
+              "Auriculaire1\n"
+              "Le fichier de calibration « " +
+                  (dir / "trop.cal") + " » ne peut pas être ouvert : fichier trop grand (" +
+                  std::to_string(kCalibrationFileSizeLimit + 1) + " octets ; " + bound +
+                  " au plus)" + kOpenKept +
+                  "\n"
+                  "Le fichier de calibration « " +
+                  hostile.sparse() +
+                  " » ne peut pas être ouvert : fichier trop grand (21474836480 octets ; " + bound +
+                  " au plus)" + kOpenKept +
+                  "\n"
+                  "Le fichier de calibration « " +
+                  hostile.sparse() +
+                  " » ne peut pas être ouvert : fichier trop grand (21474836480 octets ; " + bound +
+                  " au plus)" + kNotSaved);
     EXPECT_EQ(hostile.State(), before);
     EXPECT_EQ(ReadBytes(dir / "trop.cal"), largest + "x");
 }
@@ -163,9 +164,11 @@ TEST(FileCommandFaults, BothSavesKeepSymbolicLinksAndWriteTheFileTheyName) {
             ::mkdir((dir / "autre").c_str(), 0755);
             const std::string extension = log ? ".csv" : ".cal";
             if (c.existing) WriteBytes(dir / (c.existing + extension), "[Autre]\r\nk=v\r\n");
-            ASSERT_EQ(::symlink(("autre/fin" + extension).c_str(), (dir / ("lien2" + extension)).c_str()),
+            ASSERT_EQ(
+                ::symlink(("autre/fin" + extension).c_str(), (dir / ("lien2" + extension)).c_str()),
+                0);
+            ASSERT_EQ(::symlink((c.link + extension).c_str(), (dir / ("a" + extension)).c_str()),
                       0);
-            ASSERT_EQ(::symlink((c.link + extension).c_str(), (dir / ("a" + extension)).c_str()), 0);
             const std::string path = dir / ("a" + extension);
             const std::string message =
                 log ? SaveLog(path, samples->values, 2) : SaveCalibration(path, table).message;

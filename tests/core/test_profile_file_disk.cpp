@@ -63,7 +63,8 @@ TEST(ProfileFileDisk, LoadForReadingOnlyTakesAReadOnlyFileAndNeverWritesIt) {
         store.SetValue("s", "k", "changed");
         EXPECT_EQ(store.Write(false), "");
         EXPECT_EQ(store.Status().error, EACCES);
-        EXPECT_EQ(store.Status().detail, "écriture de « " + path + " » : fichier ouvert en lecture seule");
+        EXPECT_EQ(store.Status().detail,
+                  "écriture de « " + path + " » : fichier ouvert en lecture seule");
         EXPECT_TRUE(store.IsModified());
     }  // nor on discard
     ::chmod(path.c_str(), 0644);

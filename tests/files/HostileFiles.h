@@ -60,9 +60,11 @@ public:
     std::vector<Entry> NotRegularFiles() const {
         const std::string notAFile = ", pas un fichier ordinaire";
         return {
-            {"link to /dev/zero", m_dir / "zero.cal", "c'est un périphérique (caractères)" + notAFile},
+            {"link to /dev/zero", m_dir / "zero.cal",
+             "c'est un périphérique (caractères)" + notAFile},
             {"named pipe", m_dir / "tube.cal", "c'est un tube nommé (FIFO)" + notAFile},
-            {"link to a named pipe", m_dir / "lien-tube.cal", "c'est un tube nommé (FIFO)" + notAFile},
+            {"link to a named pipe", m_dir / "lien-tube.cal",
+             "c'est un tube nommé (FIFO)" + notAFile},
             {"folder", m_dir / "dossier.cal", "c'est un dossier"},
             {"socket", m_dir / "prise.cal", "c'est une prise de communication (socket)" + notAFile},
         };

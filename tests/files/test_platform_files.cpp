@@ -411,8 +411,8 @@ TEST(ExclusiveFile, AFileOverTheLimitIsRefusedBeforeAnythingIsRead) {
         {hostile.sparse(), false, "fichier trop grand (21474836480 octets ; 1000 au plus)"},
     };
     // Under a memory limit far below the sparse file: reading it would end the child.
-    const std::string outcome = filetest::RunInChild(
-        {false, -1, 10, filetest::kAddressSanitizer ? -1 : 64LL << 20}, [&] {
+    const std::string outcome =
+        filetest::RunInChild({false, -1, 10, filetest::kAddressSanitizer ? -1 : 64LL << 20}, [&] {
             std::string seen;
             for (const Case& c : cases) {
                 platform::ExclusiveFile file;
@@ -440,7 +440,8 @@ TEST(ExclusiveFile, OpensForReadingOnlyAFileThatGrantsReadingOnly) {
         const std::string outcome = filetest::RunInChild({unprivileged, -1, 10}, [&] {
             platform::ExclusiveFile reader, secondReader, writer;
             std::string contents;
-            const std::string openedDetail = reader.Open(path, platform::OpenMode::kReadOnly).detail;
+            const std::string openedDetail =
+                reader.Open(path, platform::OpenMode::kReadOnly).detail;
             const std::string readDetail = reader.ReadAll(contents).detail;
             const std::string opened = openedDetail + "|" + readDetail + "|" + contents;
             // Readers share the file; a writer is kept out while they hold it.
@@ -491,17 +492,26 @@ TEST(ReplaceFile, KeepsSymbolicLinksAndWritesTheFileTheyName) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> links;  // name, what it points to
-        const char* existing;  // a file there before, or nullptr
-        const char* written;   // the file that gets the bytes, or nullptr: refused
+        const char* existing;                                    // a file there before, or nullptr
+        const char* written;  // the file that gets the bytes, or nullptr: refused
         int error;
     } cases[] = {
-        {"link to a file elsewhere", {{"a.csv", "autre/vrai.csv"}}, "autre/vrai.csv",
-         "autre/vrai.csv", 0},
-        {"dangling link, relative", {{"a.csv", "autre/nouveau.csv"}}, nullptr,
-         "autre/nouveau.csv", 0},
+        {"link to a file elsewhere",
+         {{"a.csv", "autre/vrai.csv"}},
+         "autre/vrai.csv",
+         "autre/vrai.csv",
+         0},
+        {"dangling link, relative",
+         {{"a.csv", "autre/nouveau.csv"}},
+         nullptr,
+         "autre/nouveau.csv",
+         0},
         {"dangling link, absolute", {{"a.csv", "@/autre/abs.csv"}}, nullptr, "autre/abs.csv", 0},
         {"chain of links, the last dangling",
-         {{"a.csv", "autre/b.csv"}, {"autre/b.csv", "../c.csv"}}, nullptr, "c.csv", 0},
+         {{"a.csv", "autre/b.csv"}, {"autre/b.csv", "../c.csv"}},
+         nullptr,
+         "c.csv",
+         0},
         {"link into a missing folder", {{"a.csv", "absent/x.csv"}}, nullptr, nullptr, ENOENT},
         {"loop of links", {{"a.csv", "b.csv"}, {"b.csv", "a.csv"}}, nullptr, nullptr, ELOOP},
     };
@@ -561,9 +571,8 @@ TEST(ReplaceFile, SavesEveryNameTheFileSystemTakes) {
     // A write that fails still removes its temporary, for the longest names too.
     const std::string longest = dir / std::string(255, 'n');
     WriteBytes(longest, "previous");
-    const std::string outcome = filetest::RunInChild({false, 16}, [&] {
-        return platform::ReplaceFile(longest, std::string(4096, 'z')).reason;
-    });
+    const std::string outcome = filetest::RunInChild(
+        {false, 16}, [&] { return platform::ReplaceFile(longest, std::string(4096, 'z')).reason; });
     EXPECT_EQ(outcome, "fichier trop grand");
     EXPECT_EQ(ReadBytes(longest), "previous");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{std::string(255, 'n')});
@@ -581,8 +590,8 @@ TEST(FileStatus, EveryErrorIsToldInFrench) {
         EXPECT_EQ(platform::FileStatus::Failure(error, "lecture de", "f").reason, reason);
     }
     EXPECT_EQ(platform::DescribeFileError(ESPIPE), "ce n'est pas un fichier ordinaire");
-    EXPECT_EQ(platform::DescribeFileError(EPROTO), "erreur inattendue du système (code " +
-                                                       std::to_string(EPROTO) + ")");
+    EXPECT_EQ(platform::DescribeFileError(EPROTO),
+              "erreur inattendue du système (code " + std::to_string(EPROTO) + ")");
     const platform::FileStatus own =
         platform::FileStatus::Failure(EINVAL, "lecture de", "/d/a.cal", "raison donnée");
     EXPECT_EQ(own.detail, "lecture de « /d/a.cal » : raison donnée");
