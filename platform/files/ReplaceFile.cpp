@@ -45,7 +45,7 @@ std::string FollowLinks(const std::string& path, int& error) {
         std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1,
                            '\0');
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<size_t>(length) >= target.size()) return current;
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return current;
         target.resize(static_cast<size_t>(length));
         current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
     }
