@@ -206,6 +206,36 @@ def showing(acc):
     return acc.getState().contains(atspi().STATE_SHOWING)
 
 
+def popup_menu_items(act, timeout=10):
+    """The item texts (shortcuts cut off) of the pop-up menu that act() opens. The toolkit
+    lists no pop-up among the application's windows: the menu is caught by the event it
+    sends when it shows."""
+    from gi.repository import GLib
+    menus = []
+
+    def shown(event):
+        try:
+            if event.source.getRoleName() == "popup menu" and event.detail1:
+                menus.append(event.source)
+        except Exception:
+            pass
+    registry = atspi().Registry
+    registry.registerEventListener(shown, "object:state-changed:showing")
+    try:
+        act()
+        context = GLib.MainContext.default()
+        end = time.monotonic() + timeout
+        while not menus and time.monotonic() < end:
+            context.iteration(False)
+            time.sleep(0.01)
+    finally:
+        registry.deregisterEventListener(shown, "object:state-changed:showing")
+    if not menus:
+        fail("aucun menu surgissant ne s'est montré")
+    menu = menus[-1]
+    return [menu.getChildAtIndex(i).name.split("\t")[0] for i in range(menu.childCount)]
+
+
 # ---- X windows and keys
 
 def x_window(title, prefix=False):
@@ -418,6 +448,11 @@ class Program:
         runtime = os.path.join(own, "runtime")
         os.mkdir(runtime, 0o700)
         env["XDG_RUNTIME_DIR"] = runtime
+        # A configuration folder of the run's own: the user's ~/.config is never read or
+        # written, and nothing one run leaves there reaches another.
+        self.config_dir = os.path.join(own, "config")
+        os.mkdir(self.config_dir, 0o700)
+        env["XDG_CONFIG_HOME"] = self.config_dir
         env.update(extra_env or {})
         self.stderr_path = os.path.join(own, "stderr")
         self.stderr = open(self.stderr_path, "w+", encoding="utf-8")

@@ -31,6 +31,8 @@ void ConfigureToolkit() {
     if (QStyle* style = CreateToolkitStyle()) QApplication::setStyle(style);
     QApplication::setFont(DialogFont("MS Sans Serif", 8));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallToolkitTranslations();
+    KeepNoToolkitState();
 }
 
 int RunApplication(int argc, char** argv) {
