@@ -6,6 +6,7 @@
 
 #include "CalibrationGridDlg.h"
 #include "ChartWnd.h"
+#include "GlovePort.h"
 #include "JointCalibration.h"
 #include "RangeFindingDlg.h"
 #include "Recorder.h"
@@ -54,6 +55,7 @@ public:
     int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
     float m_angles[kJointCount] = {};  // joint angles handed to SetAxe, degrees
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
+    CGlovePort m_glovePort;  // releases a glove that is gone and opens it again once back
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();
