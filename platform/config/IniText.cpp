@@ -3,8 +3,9 @@
 namespace platform {
 namespace {
 
+// A stray CR (a line ended CR CR LF) counts as a blank, so it never ends a value.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view Trim(std::string_view s) {
