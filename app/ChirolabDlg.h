@@ -55,7 +55,9 @@ public:
     int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
     float m_angles[kJointCount] = {};  // joint angles handed to SetAxe, degrees
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
-    CGlovePort m_glovePort;  // releases a glove that is gone and opens it again once back
+
+    // The hold on the glove's port: releases a device that is gone, opens it again once back.
+    CGlovePort m_glovePort;
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();

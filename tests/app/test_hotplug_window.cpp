@@ -51,8 +51,7 @@ protected:
     }
     void Unplug() { glove.reset(); }
     void Connect() {
-        uitest::WhenModal("Choix du port",
-                          [](QWidget* w) { uitest::ClickButton(w, "Connect"); });
+        uitest::WhenModal("Choix du port", [](QWidget* w) { uitest::ClickButton(w, "Connect"); });
         dlg.SendCommand(ID_GLOVE_CONNECT);
     }
     std::string Box(int channel) { return Text(IDC_CHANNEL_FIRST + channel - 1); }

@@ -129,13 +129,12 @@ TEST_F(UserConfigTest, AFileThatCannotBeUsedIsAProblemNamingItAndGivesNoSettings
         std::string problem;
     };
     const Case cases[] = {
-        {"malformed",
-         [&] { WriteConfig("[ports]\nCOM1=/dev/a\nCOM2 /dev/b\n"); },
+        {"malformed", [&] { WriteConfig("[ports]\nCOM1=/dev/a\nCOM2 /dev/b\n"); },
          "Le fichier de configuration « " + path +
              " » est mal formé à la ligne 3 : ligne qui n'est ni vide, ni un commentaire, ni "
-             "une [section], ni une clé=valeur" + tail},
-        {"a folder in its place",
-         [&] { fs::create_directories(path); },
+             "une [section], ni une clé=valeur" +
+             tail},
+        {"a folder in its place", [&] { fs::create_directories(path); },
          "Le fichier de configuration « " + path +
              " » ne peut pas être lu : ce n'est pas un fichier ordinaire" + tail},
         // A pipe is never opened: reading it would wait for a writer.
@@ -155,8 +154,8 @@ TEST_F(UserConfigTest, AFileThatCannotBeUsedIsAProblemNamingItAndGivesNoSettings
              " » ne peut pas être lu : ce n'est pas un fichier ordinaire" + tail},
         {"larger than the bound",
          [&] { WriteConfig("[ports]\n" + std::string(platform::kUserConfigMaxBytes, ';')); },
-         "Le fichier de configuration « " + path + " » ne peut pas être lu : il dépasse 65536 octets" +
-             tail},
+         "Le fichier de configuration « " + path +
+             " » ne peut pas être lu : il dépasse 65536 octets" + tail},
         {"a link that loops",
          [&] {
              fs::create_directories(root + "/chirolab");
@@ -226,8 +225,7 @@ TEST_F(UserConfigTest, PortNamesComeFromTheEnvironmentThenTheFileThenTheBuiltInD
          "/dev/serial/by-id/glove", "/dev/ttyS1"},
         {"[ports]\nCOM1=/dev/a\nCOM2=/dev/b\n", std::nullopt, std::nullopt, "/dev/a", "/dev/b"},
         {"[ports]\nCOM1=/dev/a\nCOM2=/dev/b\n", "/dev/env1", std::nullopt, "/dev/env1", "/dev/b"},
-        {"[ports]\nCOM1=/dev/a\nCOM2=/dev/b\n", "/dev/env1", "/dev/env2", "/dev/env1",
-         "/dev/env2"},
+        {"[ports]\nCOM1=/dev/a\nCOM2=/dev/b\n", "/dev/env1", "/dev/env2", "/dev/env1", "/dev/env2"},
         // An empty variable names nothing: the file decides.
         {"[ports]\nCOM1=/dev/a\n", "", std::nullopt, "/dev/a", "/dev/ttyS1"},
         {"[ports]\nCOM1=\n", std::nullopt, std::nullopt, "/dev/ttyS0", "/dev/ttyS1"},
