@@ -46,7 +46,12 @@ public:
             rename(temporary.c_str(), link_.c_str()) != 0)
             ADD_FAILURE() << "cannot point " << link_;
     }
-    void Unplug() { pty_.reset(); }  // the terminal vanishes; the link dangles
+    // The terminal vanishes and its name with it, as udev removes a stable name: a link
+    // left behind would name whatever terminal takes the number next (another test's).
+    void Unplug() {
+        pty_.reset();
+        unlink(link_.c_str());
+    }
     TestPty& Pty() { return *pty_; }
 
 private:
@@ -91,14 +96,12 @@ TEST_F(GlovePortTest, ASilentDeviceIsKeptAndAGoneOneIsReleasedAtOnce) {
     EXPECT_EQ(keeper.Read(port, t0 + 510ms), 6);
     EXPECT_EQ(AN_ext[2], 600u);
 
+    // Released at once: the port's descriptor goes with the terminal's.
+    const size_t open = OpenDescriptors();
     UnplugAt(t0 + 520ms);
+    EXPECT_EQ(OpenDescriptors(), open - 2);
     EXPECT_EQ(keeper.DevicePath(), link);
     for (int k = 0; k < 32; ++k) EXPECT_EQ(AN_ext[k], 0u) << k;
-    // Released: the device, were it still there, would be free for anyone.
-    glove.Plug();
-    platform::SerialPort* other = platform::OpenSerialPort(link);
-    EXPECT_NE(other, nullptr);
-    platform::CloseSerialPort(other);
 }
 
 TEST_F(GlovePortTest, TheSamePathIsTriedAgainEvery500msUntilTheDeviceIsBack) {

@@ -49,7 +49,12 @@ protected:
         std::filesystem::remove(link);
         std::filesystem::create_symlink(glove->DevicePath(), link);
     }
-    void Unplug() { glove.reset(); }
+    // The device vanishes and its name with it, as udev removes a stable name: a link
+    // left behind would name whatever terminal takes the number next (another test's).
+    void Unplug() {
+        glove.reset();
+        std::filesystem::remove(link);
+    }
     void Connect() {
         uitest::WhenModal("Choix du port", [](QWidget* w) { uitest::ClickButton(w, "Connect"); });
         dlg.SendCommand(ID_GLOVE_CONNECT);

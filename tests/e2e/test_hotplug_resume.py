@@ -3,7 +3,7 @@ resumes by itself.
 
 Chirolab reads COM1 through a link standing for the glove's stable name
 (/dev/serial/by-id/...), and records channel 1. glovesim is killed: its pseudo-terminal
-vanishes. The program goes on ticking, "Débit" falls to "0 bps" and the boxes keep their
+vanishes (and its name, as udev removes it). The program goes on ticking, "Débit" falls to "0 bps" and the boxes keep their
 values; "&Connect" meanwhile fails with "Impossible d'ouvrir COM1" as always. A new
 glovesim, with other values, appears under the same name: the boxes show its values with
 no "&Connect" (the time from its appearance is printed), and the recording, exported,
@@ -82,9 +82,12 @@ def main():
         h.press(main_window, "Go")
         time.sleep(1.0)
 
-        # Killed: no chance to remove its link, which now names nothing.
+        # Killed: its terminal vanishes at once. Its link, left behind, is removed as udev
+        # removes the stable name of a device that is gone: left there, it would name the
+        # next terminal to take that number (another run's).
         h.glove.process.send_signal(signal.SIGKILL)
         h.glove.process.wait(10)
+        os.unlink(h.glove.link)
         gone = time.monotonic()
         kept = check_silence(h, main_window, gone)
 
