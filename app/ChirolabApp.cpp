@@ -5,6 +5,8 @@
 bool CChirolabApp::InitInstance() {
     CChirolabDlg dlg;
     m_pMainWnd = &dlg;
+    // Told over the main window once it shows.
+    ui::PostToEventLoop(&ReportPortConfiguration);
     dlg.DoModal();
     m_pMainWnd = nullptr;
     // The viewer's thread never returns: with it running, the program ends here.

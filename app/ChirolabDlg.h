@@ -6,6 +6,7 @@
 
 #include "CalibrationGridDlg.h"
 #include "ChartWnd.h"
+#include "GlovePort.h"
 #include "JointCalibration.h"
 #include "RangeFindingDlg.h"
 #include "Recorder.h"
@@ -54,6 +55,9 @@ public:
     int32_t m_rangeStep = 0;  // set to 0 by each range finding before use
     float m_angles[kJointCount] = {};  // joint angles handed to SetAxe, degrees
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
+
+    // The hold on the glove's port: releases a device that is gone, opens it again once back.
+    CGlovePort m_glovePort;
 
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();

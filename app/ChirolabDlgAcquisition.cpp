@@ -3,6 +3,7 @@
 #include "AxisLabels.h"
 #include "ChannelMap.h"
 #include "ChirolabDlg.h"
+#include "GlovePort.h"
 #include "NumberText.h"
 #include "Resources.h"
 #include "Tactilink.h"
@@ -17,8 +18,9 @@ void CChirolabDlg::OnTimer(unsigned id) {
     }
 }
 
+// ReadTactilink on g_port, through the port layer that rides out an unplug.
 void CChirolabDlg::ReadGlove() {
-    const int32_t bytes = ReadTactilink(g_port);
+    const int32_t bytes = m_glovePort.Read(g_port, CGlovePort::Clock::now());
     if (bytes > 0) m_byteCount += uint32_t(bytes);
 }
 

@@ -392,10 +392,11 @@ class Glove:
     """tools/glovesim with scenario options, its device reached through a link so that a
     replugged device keeps the same name; every frame goes to its log."""
 
-    def __init__(self, build, work, *options, prefix=()):
-        """prefix: a command put before glovesim (taskset -c 0,1)."""
+    def __init__(self, build, work, *options, prefix=(), link=None):
+        """prefix: a command put before glovesim (taskset -c 0,1); link: the device's name
+        when not the run folder's (another glove plugged in under the same name)."""
         self.log = os.path.join(work, "glovesim.log")
-        self.link = glove_link(work)
+        self.link = link or glove_link(work)
         self._stderr = open(os.path.join(work, "glovesim.err"), "w")
         self.process = subprocess.Popen(
             list(prefix) + [os.path.join(build, "bin", "glovesim"), "--link", self.link,
@@ -437,11 +438,15 @@ class Glove:
 
 class Program:
     """build/bin/Chirolab (or another executable) started in cwd with COM1 on device,
-    once it shows on the accessibility bus with its main window."""
+    once it shows on the accessibility bus with its main window. device None leaves
+    TACTILINK_COM1 unset, for the runs where the configuration file names COM1."""
 
     def __init__(self, executable, device, cwd, preexec=None, extra_env=None):
-        env = dict(os.environ, TACTILINK_COM1=device, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        if device is None:
+            env.pop("TACTILINK_COM1", None)
+        else:
+            env["TACTILINK_COM1"] = device
         env.pop("QT_QPA_PLATFORM", None)
         own = tempfile.mkdtemp(prefix="chirolab-run-")
         # A private runtime folder, as a desktop session gives one (Qt warns without it).

@@ -43,6 +43,15 @@ int RunApplication(int argc, char** argv) {
     return 0;
 }
 
+void PostToEventLoop(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
 std::string ExecutableDirectory() {
     return platform::ExecutableDirectory();
 }
