@@ -146,7 +146,15 @@ def check_quoted_names(h, work):
     set_text(find(dialog, "text", "Nom de fichier :"), os.path.join(sub, 'c"d'))
     press(find(dialog, "push button", "Enregistrer"))
     calibration = os.path.join(sub, 'c"d.cal')
-    h.wait(lambda: os.path.exists(calibration), 10, "le fichier %s" % calibration)
+    # The save creates the file empty before it writes the table into it: wait for the
+    # whole table (the last joint's last key) rather than for the name alone.
+    def saved():
+        try:
+            with open(calibration, "rb") as f:
+                return f.read().endswith(b"Angle_Max=0\r\n")
+        except FileNotFoundError:
+            return False
+    h.wait(saved, 10, "la calibration écrite dans %s" % calibration)
     with open(calibration, "rb") as f:
         if not f.read().startswith(b"[Articulation 0]\r\nMame="):
             fail("%s n'est pas une calibration" % calibration)

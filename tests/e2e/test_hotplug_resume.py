@@ -114,11 +114,16 @@ def main():
                      % (shown - appeared))
 
             # Every box ends up showing a value the new glove sent.
+            # The boxes are read before the log, and the log after glovesim's next flush
+            # (every 100 ms): whatever they show was sent, and written to the log, by then.
+            # Read the other way round, a box refreshed meanwhile would show a value newer
+            # than the log read.
             def all_new():
+                texts = boxes_text(h, main_window)
+                time.sleep(0.2)
                 sent = {}
                 for _, wire, value in second.good_frames():
                     sent.setdefault(wire, set()).add(str(value))
-                texts = boxes_text(h, main_window)
                 return all(texts[n - 1] in sent.get(wire_of_channel(n), ()) for n in
                            range(1, 25))
             h.wait(all_new, 10, "les valeurs du nouveau gant dans les 24 cases")
