@@ -1,14 +1,18 @@
 // The main window: live channel values, the recorder row, the chart and the commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CalibrationGridDlg.h"
 #include "ChartWnd.h"
 #include "JointCalibration.h"
 #include "RangeFindingDlg.h"
 #include "Recorder.h"
+#include "TickOutput.h"
+#include "TickState.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -80,6 +84,12 @@ public:
     void AcquisitionTick();
     void StatisticsTick();
 
+    // Outputs fed at the end of every acquisition tick and right after every statistics
+    // tick (ChirolabDlgOutputs.cpp); the output outlives the window.
+    void AddOutput(TickOutput& output);
+    // The channel values and angles the outputs get, computed on every tick.
+    const TickState& OutputState() const { return m_outputState; }
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -94,6 +104,11 @@ private:
     void RefreshChannelTexts();
     void RangeFindingStep();
     void RecorderStep();
+    void OutputStep(std::chrono::system_clock::time_point tickTime);
+    void OutputSecond(const SecondRecord& second);
+
+    TickState m_outputState;
+    std::vector<TickOutput*> m_outputs;
 };
 
 // True once "&Main 3D" has started the viewer's thread.

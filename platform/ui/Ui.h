@@ -51,6 +51,7 @@
 #pragma once
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "Dialog.h"
 #include "DialogUnits.h"
 #include "FileDialog.h"
@@ -58,6 +59,7 @@
 #include "GlChildWindow.h"
 #include "MessageBox.h"
 #include "Paint.h"
+#include "PostTask.h"
 #include "Template.h"
 #include "Toolkit.h"
 #include "Window.h"
