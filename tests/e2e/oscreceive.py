@@ -13,6 +13,9 @@ import time
 import harness
 
 NTP_OFFSET = 2208988800  # seconds from 1900 (OSC time tags) to 1970
+# Linux's values, which Python's socket module does not name.
+IP_RECVTTL = getattr(socket, "IP_RECVTTL", 12)
+IP_TTL = getattr(socket, "IP_TTL", 2)
 
 
 def free_udp_port(family=socket.AF_INET):
@@ -91,7 +94,7 @@ class Receiver:
         for _ in range(count):
             s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            s.setsockopt(socket.IPPROTO_IP, socket.IP_RECVTTL, 1)
+            s.setsockopt(socket.IPPROTO_IP, IP_RECVTTL, 1)
             s.bind((group, port))
             port = s.getsockname()[1]
             s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, membership)
@@ -110,7 +113,7 @@ class Receiver:
                 stamp = time.monotonic()
                 ttl = None
                 for level, kind, value in ancillary:
-                    if level == socket.IPPROTO_IP and kind == socket.IP_TTL:
+                    if level == socket.IPPROTO_IP and kind == IP_TTL:
                         ttl = struct.unpack("i", value[:4])[0]
                 self.datagrams[self.sockets.index(s)].append((stamp, data, ttl))
 
