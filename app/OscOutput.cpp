@@ -3,20 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
-bool OscFormat::TickBundle(const TickRecord& tick, std::vector<uint8_t>& out) {
-    channels_.Clear();
-    for (uint32_t value : tick.channels) channels_.AddInt32(static_cast<int32_t>(value));
-    angles_.Clear();
-    for (float angle : tick.angles) angles_.AddFloat(angle);
-    return osc::WriteBundle(osc::ToTimeTag(tick.time), {&channels_, &angles_}, out);
+OscFormat::OscFormat()
+    : tick_(osc::FixedPacket::Bundle({{kOscChannelsAddress, std::string(kDisplayChannelCount, 'i')},
+                                      {kOscAnglesAddress, std::string(kJointCount, 'f')}})),
+      status_(osc::FixedPacket::Single({kOscStatusAddress, "iii"})) {}
+
+const std::vector<uint8_t>& OscFormat::TickBundle(const TickRecord& tick) {
+    tick_.SetTime(osc::ToTimeTag(tick.time));
+    for (int k = 0; k < kDisplayChannelCount; ++k)
+        tick_.SetInt32(0, size_t(k), static_cast<int32_t>(tick.channels[k]));
+    for (int k = 0; k < kJointCount; ++k) tick_.SetFloat(1, size_t(k), tick.angles[k]);
+    return tick_.Bytes();
 }
 
-bool OscFormat::StatusMessage(const SecondRecord& second, std::vector<uint8_t>& out) {
-    status_.Clear();
-    status_.AddInt32(static_cast<int32_t>(second.bitsPerSecond));
-    status_.AddInt32(second.ticks);
-    status_.AddInt32(static_cast<int32_t>(second.refreshes));
-    return osc::WriteMessage(status_, out);
+const std::vector<uint8_t>& OscFormat::StatusMessage(const SecondRecord& second) {
+    status_.SetInt32(0, 0, static_cast<int32_t>(second.bitsPerSecond));
+    status_.SetInt32(0, 1, second.ticks);
+    status_.SetInt32(0, 2, static_cast<int32_t>(second.refreshes));
+    return status_.Bytes();
 }
 
 std::unique_ptr<OscOutput> OscOutput::Open(const OscSettings& settings, std::string& error) {
@@ -33,20 +37,19 @@ std::unique_ptr<OscOutput> OscOutput::Open(const OscSettings& settings, std::str
 }
 
 OscOutput::OscOutput(std::unique_ptr<osc::Sender> sender, std::string destination)
-    : sender_(std::move(sender)), destination_(std::move(destination)) {
-    packet_.reserve(512);
-}
+    : sender_(std::move(sender)), destination_(std::move(destination)) {}
 
 void OscOutput::Tick(const TickRecord& tick) {
-    if (format_.TickBundle(tick, packet_)) Send();
+    Send(format_.TickBundle(tick));
 }
 
 void OscOutput::Second(const SecondRecord& second) {
-    if (format_.StatusMessage(second, packet_)) Send();
+    Send(format_.StatusMessage(second));
 }
 
-void OscOutput::Send() {
-    if (sender_->Send(packet_.data(), packet_.size()) || failureTold_) return;
+void OscOutput::Send(const std::vector<uint8_t>& packet) {
+    if (packet.empty()) return;
+    if (sender_->Send(packet.data(), packet.size()) || failureTold_) return;
     // Told once: a network that stays down must not fill the terminal, and the ticks go
     // on trying.
     failureTold_ = true;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OscPacket.h"
+#include "OscFixedPacket.h"
 #include "OscSender.h"
 #include "StartOptions.h"
 #include "TickOutput.h"
@@ -18,18 +18,19 @@ inline constexpr const char* kOscChannelsAddress = "/chirolab/channels";
 inline constexpr const char* kOscAnglesAddress = "/chirolab/angles";
 inline constexpr const char* kOscStatusAddress = "/chirolab/status";
 
-// The bytes of the packets, apart from any socket.
+// The bytes of the packets, apart from any socket. Both packets keep their layout from
+// one use to the next; only the values are written again.
 class OscFormat {
 public:
-    // The bundle of one tick into out; false when it could not be built.
-    bool TickBundle(const TickRecord& tick, std::vector<uint8_t>& out);
-    // The status message of one second into out.
-    bool StatusMessage(const SecondRecord& second, std::vector<uint8_t>& out);
+    OscFormat();
+    // The bundle of one tick (empty if it could not be laid out).
+    const std::vector<uint8_t>& TickBundle(const TickRecord& tick);
+    // The status message of one second.
+    const std::vector<uint8_t>& StatusMessage(const SecondRecord& second);
 
 private:
-    osc::Message channels_{kOscChannelsAddress};
-    osc::Message angles_{kOscAnglesAddress};
-    osc::Message status_{kOscStatusAddress};
+    osc::FixedPacket tick_;
+    osc::FixedPacket status_;
 };
 
 class OscOutput final : public TickOutput {
@@ -45,11 +46,10 @@ public:
 
 private:
     OscOutput(std::unique_ptr<osc::Sender> sender, std::string destination);
-    void Send();
+    void Send(const std::vector<uint8_t>& packet);
 
     std::unique_ptr<osc::Sender> sender_;
     std::string destination_;  // as the user wrote it
     OscFormat format_;
-    std::vector<uint8_t> packet_;
     bool failureTold_ = false;
 };

@@ -58,7 +58,7 @@ void Message::AddFloat(float value) {
     arguments_.push_back(argument);
 }
 
-bool WriteBundle(TimeTag time, std::initializer_list<const Message*> messages,
+bool WriteBundle(TimeTag time, const std::vector<const Message*>& messages,
                  std::vector<uint8_t>& out) {
     out.clear();
     lo_timetag tag;

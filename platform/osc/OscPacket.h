@@ -1,10 +1,9 @@
 // OSC messages and bundles, written to bytes by liblo. A message is kept as plain values
-// until it is written, so one rebuilt on every tick reuses its room.
+// until it is written. A packet sent on every tick is a FixedPacket (OscFixedPacket.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ private:
 
 // Writes a bundle of the messages, in order, stamped with time, into out (its content
 // replaced, its room kept). False when it could not be built (out is then empty).
-bool WriteBundle(TimeTag time, std::initializer_list<const Message*> messages,
+bool WriteBundle(TimeTag time, const std::vector<const Message*>& messages,
                  std::vector<uint8_t>& out);
 
 // Writes one message on its own (no bundle, no time tag) into out.

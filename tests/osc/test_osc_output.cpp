@@ -46,15 +46,14 @@ void ExpectTickBundle(const std::vector<uint8_t>& bytes, const TickRecord& tick)
 
 TEST(OscOutput, ATickIsOneBundleOfTheChannelsThenTheAnglesUnderTheTicksTime) {
     OscFormat format;
-    std::vector<uint8_t> bytes;
     const TickRecord tick = SampleTick();
-    ASSERT_TRUE(format.TickBundle(tick, bytes));
+    std::vector<uint8_t> bytes = format.TickBundle(tick);
     ExpectTickBundle(bytes, tick);
     // The next tick's bundle carries only its own values.
     TickRecord next = tick;
     next.channels[0] = 999;
     next.time += std::chrono::milliseconds(10);
-    ASSERT_TRUE(format.TickBundle(next, bytes));
+    bytes = format.TickBundle(next);
     osctest::Packet packet;
     std::string error;
     ASSERT_TRUE(osctest::Decode(bytes, packet, error)) << error;
@@ -65,8 +64,7 @@ TEST(OscOutput, ATickIsOneBundleOfTheChannelsThenTheAnglesUnderTheTicksTime) {
 
 TEST(OscOutput, ASecondIsOneStatusMessageOfThreeInt32) {
     OscFormat format;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(format.StatusMessage({system_clock::now(), 92160, 100, 79}, bytes));
+    const std::vector<uint8_t> bytes = format.StatusMessage({system_clock::now(), 92160, 100, 79});
     osctest::Packet packet;
     std::string error;
     ASSERT_TRUE(osctest::Decode(bytes, packet, error)) << error;

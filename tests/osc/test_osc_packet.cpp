@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "OscDecode.h"
+#include "OscFixedPacket.h"
 #include "OscPacket.h"
 
 namespace {
@@ -97,6 +98,64 @@ TEST(OscPacket, AMessageRebuiltAfterClearCarriesOnlyItsNewArguments) {
     EXPECT_FALSE(packet.bundle);
     EXPECT_EQ(packet.messages[0].types, "i");
     EXPECT_EQ(packet.messages[0].arguments[0].i, 3);
+}
+
+// The packet written in place must be, byte for byte, what liblo writes from scratch.
+TEST(OscFixedPacket, WritingValuesInPlaceGivesWhatLibloWritesAfresh) {
+    osc::FixedPacket bundle =
+        osc::FixedPacket::Bundle({{"/chirolab/channels", "iiii"}, {"/mixed", "fif"}});
+    osc::FixedPacket single = osc::FixedPacket::Single({"/chirolab/status", "iii"});
+    ASSERT_TRUE(bundle.Ok() && single.Ok());
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        const osc::TimeTag time{next(), next()};
+        int32_t ints[4];
+        for (int32_t& v : ints) v = int32_t(next());
+        float floats[2];
+        for (float& f : floats) {
+            const uint32_t bits = next();
+            std::memcpy(&f, &bits, sizeof f);  // any bit pattern, NaNs included
+        }
+        const int32_t middle = int32_t(next());
+        bundle.SetTime(time);
+        for (size_t k = 0; k < 4; ++k) bundle.SetInt32(0, k, ints[k]);
+        bundle.SetFloat(1, 0, floats[0]);
+        bundle.SetInt32(1, 1, middle);
+        bundle.SetFloat(1, 2, floats[1]);
+
+        osc::Message first("/chirolab/channels");
+        for (int32_t v : ints) first.AddInt32(v);
+        osc::Message second("/mixed");
+        second.AddFloat(floats[0]);
+        second.AddInt32(middle);
+        second.AddFloat(floats[1]);
+        std::vector<uint8_t> fresh;
+        ASSERT_TRUE(osc::WriteBundle(time, {&first, &second}, fresh));
+        ASSERT_EQ(bundle.Bytes(), fresh) << "round " << round;
+
+        osc::Message status("/chirolab/status");
+        for (size_t k = 0; k < 3; ++k) {
+            single.SetInt32(0, k, ints[k]);
+            status.AddInt32(ints[k]);
+        }
+        ASSERT_TRUE(osc::WriteMessage(status, fresh));
+        ASSERT_EQ(single.Bytes(), fresh) << "round " << round;
+    }
+}
+
+TEST(OscFixedPacket, WritesOutsideTheLayoutAreIgnored) {
+    osc::FixedPacket packet = osc::FixedPacket::Single({"/a", "if"});
+    ASSERT_TRUE(packet.Ok());
+    const std::vector<uint8_t> before = packet.Bytes();
+    packet.SetInt32(0, 2, 7);     // no third argument
+    packet.SetInt32(1, 0, 7);     // no second message
+    packet.SetInt32(0, 1, 7);     // the second argument is a float
+    packet.SetFloat(0, 0, 1.0f);  // the first is an int
+    packet.SetTime({1, 2});       // a lone message has no time tag
+    EXPECT_EQ(packet.Bytes(), before);
+    EXPECT_FALSE(osc::FixedPacket::Single({"/a", "is"}).Ok()) << "only int32 and float32";
+    EXPECT_FALSE(osc::FixedPacket::Bundle({}).Ok());
 }
 
 }  // namespace
