@@ -32,6 +32,12 @@ def main():
             errors.append("--help ne cite pas %s" % option)
     if run(["-h"])[1] != out:
         errors.append("-h diffère de --help")
+    # The user's guide shows the same text.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        guide = f.read()
+    if "```\n" + out + "```\n" not in guide:
+        errors.append("le guide (README.md) ne montre pas la sortie de --help telle quelle")
     for option in ("--version", "-v"):
         status, out, err = run([option])
         if (status, out, err) != (0, "Chirolab version 1.1\n", ""):
