@@ -195,6 +195,20 @@ def unsent_values(channel_lists, frames):
     return faults
 
 
+def bundles_per_second(sequence):
+    """sequence: (address, values) of every message in the order received. Returns
+    [(ticks the status tells, /chirolab/channels received since the status before)] for
+    every status: one bundle a tick makes the two equal, however loaded the machine."""
+    pairs, count = [], 0
+    for address, values in sequence:
+        if address == "/chirolab/channels":
+            count += 1
+        elif address == "/chirolab/status":
+            pairs.append((values[1], count))
+            count = 0
+    return pairs
+
+
 def rate(stamps):
     """Events per second over the span of stamps."""
     if len(stamps) < 2 or stamps[-1] <= stamps[0]:

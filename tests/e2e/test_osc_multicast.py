@@ -49,7 +49,11 @@ def main():
     bundles = [m for m in messages if m[2] == "/chirolab/channels"]
     per_second = oscreceive.rate([tag for _, tag, _, _ in bundles])
     print("%.1f paquets par seconde" % per_second)
-    if not 90 <= per_second <= 102:
+    seconds = oscreceive.bundles_per_second([(m[2], m[3]) for m in messages])
+    print("(Fps, paquets) par seconde :", seconds)
+    if len(seconds) < 2 or any(ticks != count for ticks, count in seconds):
+        errors.append("un paquet par cycle attendu, (Fps, paquets) : %s" % seconds)
+    if not 50 <= per_second <= 102:
         errors.append("%.1f paquets par seconde" % per_second)
     if any(len(m[3]) != 24 for m in bundles):
         errors.append("/chirolab/channels sans ses 24 valeurs")

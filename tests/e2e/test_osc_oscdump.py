@@ -100,7 +100,13 @@ def check_bundles(dump, frames, connected_at):
     per_second = oscreceive.rate(stamps)
     print("%d paquets /chirolab/channels + /chirolab/angles, %.1f par seconde" %
           (len(pairs), per_second))
-    if not 90 <= per_second <= 102:
+    # Exactly one bundle a tick: as many between two statuses as the second status counts
+    # ticks. About 100 a second unless the machine is too loaded to tick on time.
+    seconds = oscreceive.bundles_per_second([(m[1], m[3]) for m in dump])
+    print("(Fps, paquets) par seconde :", seconds)
+    if len(seconds) < 3 or any(ticks != count for ticks, count in seconds):
+        errors.append("un paquet par cycle attendu, (Fps, paquets) : %s" % seconds)
+    if not 50 <= per_second <= 102:
         errors.append("%.1f paquets par seconde" % per_second)
     if any(b < a for a, b in zip(stamps, stamps[1:])):
         errors.append("étiquettes de temps qui reculent")

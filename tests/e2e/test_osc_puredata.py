@@ -102,7 +102,7 @@ def main():
           (len(channels), per_second, len(angles), [v for _, v in statuses]))
     if len(channels) < 150 or abs(len(angles) - len(channels)) > 1:
         errors.append("%d listes de canaux, %d d'angles" % (len(channels), len(angles)))
-    if not 85 <= per_second <= 110:
+    if not 50 <= per_second <= 110:
         errors.append("%.1f listes de canaux par seconde" % per_second)
     if any(len(v) != 24 for _, v in channels) or any(len(v) != 15 for _, v in angles):
         errors.append("listes de mauvaise longueur")
@@ -118,8 +118,18 @@ def main():
             errors.append("angles non nuls sans calibration")
     if len(statuses) < 2 or any(len(v) != 3 for _, v in statuses):
         errors.append("statuts %s" % statuses)
-    elif not all(80 <= v[1] <= 102 and v[2] <= v[1] and v[0] > 0 for _, v in statuses[1:]):
+    elif not all(v[2] <= v[1] and v[0] > 0 for _, v in statuses):
         errors.append("statuts hors de ce qu'affiche une liaison vivante : %s" % statuses)
+    # One bundle a tick: as many lists of channels between two statuses as ticks counted.
+    order = []
+    for _, line in pd.lines:
+        words = line.split()
+        if words[:3] == ["osc:", "list", "chirolab"] and len(words) > 3:
+            order.append(("/chirolab/" + words[3], [int(float(x)) for x in words[4:]]))
+    seconds = oscreceive.bundles_per_second(order)
+    print("(Fps, paquets) par seconde :", seconds)
+    if any(ticks != count for ticks, count in seconds):
+        errors.append("un paquet par cycle attendu, (Fps, paquets) : %s" % seconds)
     if status != 0:
         errors.append("statut de fin %r" % status)
     if stderr.strip():

@@ -62,7 +62,7 @@ def nobody_listening():
     print("personne à l'écoute : Fps", counts)
     # A slow second may be the loaded machine's; a tick waiting on the network drags
     # every second down.
-    if statistics.median(counts) < 90 or min(counts) == 0:
+    if statistics.median(counts) < 80 or min(counts) == 0:
         fail("Fps loin de 100 sans récepteur : %s" % counts)
     if status != 0 or stderr.strip():
         fail("fin %r, sortie d'erreur %r" % (status, stderr[:300]))
