@@ -62,42 +62,42 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments, const 
     if (!line.positional.empty())
         return Failed("argument inattendu « " + line.positional.front() + " »");
 
-    StartOptions options;
+    // The line's own values are checked first: a faulty option wins over everything.
     OscSettings osc;
     std::string reason;
-    if (line.IsSet("osc")) {
-        const std::string text = line.Value("osc");
-        if (!osc::ParseDestination(text, osc.destination, reason))
-            return Failed("adresse OSC incorrecte « " + text + " » : " + reason);
-        options.osc = osc;
-    } else if (oscVariable && *oscVariable) {
+    const bool oscGiven = line.IsSet("osc");
+    if (oscGiven && !osc::ParseDestination(line.Value("osc"), osc.destination, reason))
+        return Failed("adresse OSC incorrecte « " + line.Value("osc") + " » : " + reason);
+    if (line.IsSet("osc-ttl") && !ParseTtl(line.Value("osc-ttl"), osc.sender.ttl))
+        return Failed("durée de vie incorrecte « " + line.Value("osc-ttl") +
+                      " » (--osc-ttl : un nombre de 0 à 255)");
+    if (line.IsSet("osc-iface")) {
+        osc.sender.interfaceName = line.Value("osc-iface");
+        if (!ValidInterfaceName(osc.sender.interfaceName))
+            return Failed("nom d'interface incorrect « " + osc.sender.interfaceName +
+                          " » (--osc-iface)");
+    }
+
+    // Asking for help or the version wins over running, and over the environment.
+    StartOptions options;
+    if (line.IsSet("h")) {
+        options.action = StartOptions::Action::Help;
+        options.text = HelpText();
+        return options;
+    }
+    if (line.IsSet("v")) {
+        options.action = StartOptions::Action::Version;
+        options.text = std::string("Chirolab version ") + CHIROLAB_VERSION + "\n";
+        return options;
+    }
+
+    if (!oscGiven && oscVariable && *oscVariable) {
         if (!osc::ParseDestination(oscVariable, osc.destination, reason))
             return Failed("CHIROLAB_OSC : adresse OSC incorrecte « " + std::string(oscVariable) +
                           " » : " + reason);
         options.osc = osc;
-    }
-    if (line.IsSet("osc-ttl")) {
-        const std::string text = line.Value("osc-ttl");
-        int ttl = -1;
-        if (!ParseTtl(text, ttl))
-            return Failed("durée de vie incorrecte « " + text +
-                          " » (--osc-ttl : un nombre de 0 à 255)");
-        if (options.osc) options.osc->sender.ttl = ttl;
-    }
-    if (line.IsSet("osc-iface")) {
-        const std::string name = line.Value("osc-iface");
-        if (!ValidInterfaceName(name))
-            return Failed("nom d'interface incorrect « " + name + " » (--osc-iface)");
-        if (options.osc) options.osc->sender.interfaceName = name;
-    }
-
-    // Asking for help or the version wins over running; a faulty line wins over both.
-    if (line.IsSet("h")) {
-        options.action = StartOptions::Action::Help;
-        options.text = HelpText();
-    } else if (line.IsSet("v")) {
-        options.action = StartOptions::Action::Version;
-        options.text = std::string("Chirolab version ") + CHIROLAB_VERSION + "\n";
+    } else if (oscGiven) {
+        options.osc = osc;
     }
     return options;
 }

@@ -66,6 +66,9 @@ TEST(StartOptions, HelpAndVersionPrintAndEnd) {
         EXPECT_EQ(options.action, StartOptions::Action::Help) << arguments[0];
         EXPECT_EQ(options.text, HelpText());
     }
+    // A faulty environment does not keep the help from showing.
+    EXPECT_EQ(Parse({"--help"}, "pas une adresse").action, StartOptions::Action::Help);
+    EXPECT_EQ(Parse({"-v"}, "pas une adresse").action, StartOptions::Action::Version);
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{"-v"}, {"--version"}, {"--osc=a:1", "-v"}}) {
         const StartOptions options = Parse(arguments);
