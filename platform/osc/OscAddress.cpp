@@ -84,6 +84,14 @@ bool ParseDestination(const std::string& text, Destination& destination, std::st
         error = "adresse vide (HÔTE:PORT attendu)";
         return false;
     }
+    for (char c : text) {
+        // Blanks, control characters (a NUL would cut the text short for the system)
+        // and anything beyond ASCII belong to no address.
+        if (c < 0x21 || c > 0x7E) {
+            error = "caractère inattendu dans l'adresse (HÔTE:PORT attendu)";
+            return false;
+        }
+    }
     if (text.find("://") != std::string::npos) {
         // A liblo-style URL (osc.udp://host:port/).
         error = "écrire seulement HÔTE:PORT, sans « osc.udp:// »";

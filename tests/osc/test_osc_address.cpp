@@ -48,7 +48,9 @@ TEST(OscAddress, MalformedDestinationsSayWhyInFrench) {
         {"127.0.0.1:99999999999999999999", "port incorrect"},
         {"127.0.0.1:9o00", "port incorrect"},
         {"127.0.0.1:-1", "port incorrect"},
-        {"127.0.0.1: 9000", "port incorrect"},
+        {"127.0.0.1: 9000", "caractère inattendu"},
+        {"127.0.0.1:90\t00", "caractère inattendu"},
+        {"[::1\n]:9000", "caractère inattendu"},
         {"::1:9000", "entre crochets"},
         {"fe80::1", "entre crochets"},
         {"[::1:9000", "« ] » manquant"},
@@ -58,16 +60,17 @@ TEST(OscAddress, MalformedDestinationsSayWhyInFrench) {
         {"[127.0.0.1]:9000", "adresse IPv6 incorrecte"},
         {"[::g]:9000", "adresse IPv6 incorrecte"},
         {"[ff02::1%]:9000", "adresse IPv6 incorrecte"},
-        {"[ff02::1%a b]:9000", "adresse IPv6 incorrecte"},
+        {"[ff02::1%a b]:9000", "caractère inattendu"},
+        {"[ff02::1%a*b]:9000", "adresse IPv6 incorrecte"},
         {"256.0.0.1:9000", "adresse IPv4 incorrecte"},
         {"10.0.1:9000", "adresse IPv4 incorrecte"},
         {"1.2.3.4.5:9000", "adresse IPv4 incorrecte"},
-        {"host name:9000", "nom d'hôte incorrect"},
+        {"host name:9000", "caractère inattendu"},
         {"-host:9000", "nom d'hôte incorrect"},
         {"host-:9000", "nom d'hôte incorrect"},
         {"a..b:9000", "nom d'hôte incorrect"},
         {".:9000", "incorrecte"},
-        {"h\xc3\xb4te:9000", "nom d'hôte incorrect"},
+        {"h\xc3\xb4te:9000", "caractère inattendu"},
         {"host/x:9000", "nom d'hôte incorrect"},
         {"osc.udp://host:9000", "sans « osc.udp:// »"},
     };
@@ -79,6 +82,13 @@ TEST(OscAddress, MalformedDestinationsSayWhyInFrench) {
         EXPECT_NE(error.find(reason), std::string::npos) << text << " gave: " << error;
         EXPECT_EQ(destination.host, "unchanged") << "a failed parse leaves the destination";
     }
+}
+
+TEST(OscAddress, ANulByteIsRefusedNotCutShort) {
+    osc::Destination destination;
+    std::string error;
+    EXPECT_FALSE(osc::ParseDestination(std::string("[::\0\n]:900", 11), destination, error));
+    EXPECT_FALSE(osc::ParseDestination(std::string("localhost\0x:9", 13), destination, error));
 }
 
 TEST(OscAddress, LongestNameAndLabelPass) {
