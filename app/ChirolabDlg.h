@@ -85,10 +85,8 @@ public:
     void StatisticsTick();
 
     // Outputs fed at the end of every acquisition tick and right after every statistics
-    // tick (ChirolabDlgOutputs.cpp); the output outlives the window.
+    // tick (ChirolabDlgOutputs.cpp); the output must outlive the window.
     void AddOutput(TickOutput& output);
-    // The channel values and angles the outputs get, computed on every tick.
-    const TickState& OutputState() const { return m_outputState; }
 
 protected:
     bool OnInitDialog() override;
@@ -107,6 +105,7 @@ private:
     void OutputStep(std::chrono::system_clock::time_point tickTime);
     void OutputSecond(const SecondRecord& second);
 
+    // What the outputs send, kept apart from the members the Parts name.
     TickState m_outputState;
     std::vector<TickOutput*> m_outputs;
 };

@@ -2,6 +2,7 @@
 // and IPv6, a multicast group on lo with two receivers, the time to live, and the
 // failures that must not stop anything.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <string>
@@ -168,6 +169,20 @@ TEST(OscSender, WhatCannotBeOpenedSaysWhyInFrench) {
         EXPECT_EQ(osc::Sender::Open(c.destination, settings, error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+TEST(OscSender, ASocketThatCannotBeMadeSaysWhyInFrench) {
+    // No descriptor left to the process: the socket cannot be made.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string error;
+    auto sender = osc::Sender::Open(To("::1", 9000, true), {}, error);
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(sender, nullptr);
+    EXPECT_EQ(error.rfind("prise réseau impossible vers « [::1]:9000 » (", 0), 0u) << error;
 }
 
 }  // namespace
