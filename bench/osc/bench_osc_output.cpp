@@ -3,12 +3,15 @@
 // listens on, to a multicast group on lo. Then the whole acquisition tick of the main
 // window (offscreen, the glove's frames fed through a pseudo-terminal) without and with
 // the OSC output.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,6 +153,30 @@ void BM_OscOutputTickToGroupOnLo(benchmark::State& state) {
 }
 BENCHMARK(BM_OscOutputTickToGroupOnLo);
 
+// What the machine charges for any system call, and for a bare sendto of the same size to
+// the same group: the floor under the output's cost.
+void BM_SystemCallFloor(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(syscall(SYS_getppid));
+}
+BENCHMARK(BM_SystemCallFloor);
+
+void BM_BareSendtoGroupOnLo(benchmark::State& state) {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ip_mreqn interfaceRequest{};
+    interfaceRequest.imr_ifindex = int(if_nametoindex("lo"));
+    setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &interfaceRequest, sizeof interfaceRequest);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(uint16_t(40000 + getpid() % 20000));
+    inet_pton(AF_INET, "239.255.99.96", &group.sin_addr);
+    const std::vector<uint8_t> bytes(268, 0);
+    for (auto _ : state)
+        sendto(s, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&group),
+               sizeof group);
+    close(s);
+}
+BENCHMARK(BM_BareSendtoGroupOnLo);
+
 CChirolabDlg* g_dlg = nullptr;
 int g_master = -1;
 const uint8_t kWire[24] = {3,  4,  5,  6,  7,  8,  11, 12, 13, 14, 15, 19,
@@ -172,26 +199,43 @@ void Feed(int count) {
     while (platform::SerialQueuedBytes(port) < before + long(bytes.size())) usleep(20);
 }
 
+// Attached to the window once; forwards to the output under measure, if any.
+class SwitchedOutput : public TickOutput {
+public:
+    TickOutput* target = nullptr;
+    void Tick(const TickRecord& tick) override {
+        if (target) target->Tick(tick);
+    }
+    void Second(const SecondRecord& second) override {
+        if (target) target->Second(second);
+    }
+};
+
 // One acquisition tick after 19 channels brought a value (the glove's share of a tick at
-// 115200 baud), with the OSC output attached or not.
+// 115200 baud): without OSC, with OSC to a receiver on this machine (its wake-up is part
+// of the send), with OSC to a group on lo that nobody joined (the sender's own cost).
 void BM_AcquisitionTick(benchmark::State& state) {
     static DrainedReceiver receiver;
-    static std::unique_ptr<OscOutput> output;
-    const bool withOsc = state.range(0) != 0;
-    if (withOsc && !output) {
-        output = OpenTo("127.0.0.1:" + std::to_string(receiver.Port()));
-        g_dlg->AddOutput(*output);
+    static SwitchedOutput switched;
+    static std::unique_ptr<OscOutput> toReceiver, toGroup;
+    if (!toReceiver) {
+        toReceiver = OpenTo("127.0.0.1:" + std::to_string(receiver.Port()));
+        toGroup = OpenTo("239.255.99.97:" + std::to_string(40000 + getpid() % 20000), "lo");
+        g_dlg->AddOutput(switched);
     }
+    const char* labels[] = {"without OSC", "OSC to a receiver", "OSC to a group nobody joined"};
+    switched.target = state.range(0) == 0   ? nullptr
+                      : state.range(0) == 1 ? static_cast<TickOutput*>(toReceiver.get())
+                                            : toGroup.get();
     for (auto _ : state) {
         state.PauseTiming();
         Feed(19);
         state.ResumeTiming();
         g_dlg->SendTimer(kAcquisitionTimer);
     }
-    state.SetLabel(withOsc ? "with OSC" : "without OSC");
+    state.SetLabel(labels[state.range(0)]);
 }
-// Without first: the output, once attached, stays.
-BENCHMARK(BM_AcquisitionTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AcquisitionTick)->Arg(0)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
