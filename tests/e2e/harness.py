@@ -437,11 +437,12 @@ class Glove:
 # ---- the program
 
 class Program:
-    """build/bin/Chirolab (or another executable) started in cwd with COM1 on device,
-    once it shows on the accessibility bus with its main window. device None leaves
-    TACTILINK_COM1 unset, for the runs where the configuration file names COM1."""
+    """build/bin/Chirolab (or another executable) started in cwd with COM1 on device and
+    the command-line arguments args, once it shows on the accessibility bus with its main
+    window. device None leaves TACTILINK_COM1 unset, for the runs where the configuration
+    file names COM1."""
 
-    def __init__(self, executable, device, cwd, preexec=None, extra_env=None):
+    def __init__(self, executable, device, cwd, preexec=None, extra_env=None, args=()):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         if device is None:
             env.pop("TACTILINK_COM1", None)
@@ -464,9 +465,9 @@ class Program:
         self.process = None
         self.app = None
         for attempt in range(3):
-            self.process = subprocess.Popen([executable], env=env, cwd=cwd,
-                                            preexec_fn=preexec, stdout=subprocess.DEVNULL,
-                                            stderr=self.stderr)
+            self.process = subprocess.Popen([executable] + [str(a) for a in args], env=env,
+                                            cwd=cwd, preexec_fn=preexec,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
             wait_for(lambda: self.process.poll() is not None or self.find_application(), 120,
                      "Chirolab sur le bus d'accessibilité")
             if self.process.poll() is None:
@@ -657,7 +658,8 @@ class Session:
             s.program.connect()
     """
 
-    def __init__(self, build, glove_options=(), extra_env=None, cwd=None, sim_seconds=600):
+    def __init__(self, build, glove_options=(), extra_env=None, cwd=None, sim_seconds=600,
+                 args=()):
         build = os.path.abspath(build)
         # A loaded machine may still be bringing the X server up.
         wait_for(lambda: subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
@@ -667,7 +669,7 @@ class Session:
         self.glove = Glove(build, self.work, "--duration", sim_seconds, *glove_options)
         try:
             self.program = Program(program_path(build), self.glove.link, cwd or data_dir(build),
-                                   extra_env=extra_env)
+                                   extra_env=extra_env, args=args)
         except BaseException:
             self.glove.stop()
             raise
@@ -700,16 +702,19 @@ def mnemonic_of(text):
 class Harness:
     """glovesim and Chirolab started in a fresh folder (Program and Glove), driven by the
     accessible names of the controls. Options: Harness(glovesim_args=["--noise", "0.1"],
-    extra_env={...}, start_glove=False) for a run with no glove (COM1 then names a
+    extra_env={...}, args=["--osc", "127.0.0.1:9000"], start_glove=False) for a run with
+    the program's own options, or with no glove (COM1 then names a
     missing device). Every wait raises Failure with what it waited for, at once when the
     program ended meanwhile."""
 
-    def __init__(self, glovesim_args=(), extra_env=None, start_glove=True, program=None):
+    def __init__(self, glovesim_args=(), extra_env=None, start_glove=True, program=None,
+                 args=()):
         self.build = default_build_dir()
         self.executable = program or program_path(self.build)
         self.glovesim_args = list(glovesim_args)
         self.extra_env = dict(extra_env or {})
         self.start_glove = start_glove
+        self.args = list(args)
         self.tmp = None
         self.glove = None
         self.program = None
@@ -721,7 +726,8 @@ class Harness:
             if self.start_glove:
                 self.glove = Glove(self.build, self.tmp, *self.glovesim_args)
             device = self.glove.link if self.glove else os.path.join(self.tmp, "no-glove")
-            self.program = Program(self.executable, device, self.tmp, extra_env=self.extra_env)
+            self.program = Program(self.executable, device, self.tmp, extra_env=self.extra_env,
+                                   args=self.args)
         except BaseException:
             self.__exit__()
             raise
