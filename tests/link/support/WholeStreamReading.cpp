@@ -1,6 +1,7 @@
 #include "WholeStreamReading.h"
 
 #include <algorithm>
+#include <map>
 
 namespace wholestream {
 namespace {
@@ -79,9 +80,12 @@ std::vector<Candidate> Candidates(const std::vector<uint8_t>& s,
         const uint32_t value = s[e - 3] * 256u + s[e - 2];
         if (value == 0 || !CheckMatches(slot, value, s[e - 1])) continue;
         const auto end = static_cast<int64_t>(e);
-        const bool plainOwn = std::any_of(plain.begin(), plain.end(), [&](const PlainFrame& f) {
-            return f.open == end - 4 && f.closed && f.resolved == end && f.value == value;
-        });
+        // Plain frames come in the order of their openings, one per opening.
+        const auto f = std::lower_bound(
+            plain.begin(), plain.end(), end - 4,
+            [](const PlainFrame& frame, int64_t open) { return frame.open < open; });
+        const bool plainOwn = f != plain.end() && f->open == end - 4 && f->closed &&
+                              f->resolved == end && f->value == value;
         if (!plainOwn) out.push_back({end, slot, value});
     }
     return out;
@@ -100,29 +104,40 @@ std::vector<Event> Decode(const std::vector<uint8_t>& s) {
             {f.resolved, f.slot, f.good ? f.value : 0u, false, f.open - 1, f.resolved});
         if (f.good && f.value != 0) published.push_back({f.open - 1, f.resolved});
     }
+    // Plain frames never overlap in time, so at most one is open at a given moment: the
+    // last one opened before it. The same holds for the published plain frames' bytes.
+    auto lastBefore = [](const auto& list, int64_t limit, auto key) {
+        auto it = std::upper_bound(list.begin(), list.end(), limit,
+                                   [&](int64_t l, const auto& x) { return l < key(x); });
+        return it == list.begin() ? list.end() : std::prev(it);
+    };
     int64_t lastAccepted = -100;
     for (const Candidate& c : Candidates(s, plain)) {
         const int64_t first = c.end - 5;
-        const bool overlapsPlain =
-            std::any_of(published.begin(), published.end(),
-                        [&](const auto& f) { return f.first <= c.end && f.second >= first; });
+        // The published plain frame starting last, at or before the candidate's end,
+        // is the one that reaches furthest.
+        const auto p = lastBefore(published, c.end, [](const auto& f) { return f.first; });
+        const bool overlapsPlain = p != published.end() && p->second >= first;
         if (overlapsPlain || lastAccepted >= first) continue;
         lastAccepted = c.end;
         // Decided once no plain frame is open over it: one classified as open by the
-        // time the 0x00 came and resolved after it.
+        // time the 0x00 came (opened before it) and resolved after it.
         int64_t at = c.end;
-        for (const PlainFrame& f : plain)
-            if (f.open + 1 <= c.end && f.resolved > c.end) at = f.resolved;
+        const auto f = lastBefore(plain, c.end - 1, [](const PlainFrame& x) { return x.open; });
+        if (f != plain.end() && f->resolved > c.end) at = f->resolved;
         if (at != kNever) events.push_back({at, c.slot, c.value, true, first, c.end});
     }
     // A plain frame that ends where a candidate sharing its bytes is published is those
     // bytes read wrongly: it is not reported.
+    std::multimap<int64_t, const Event*> candidatesAt;
+    for (const Event& e : events)
+        if (e.candidate) candidatesAt.emplace(e.at, &e);
     std::vector<Event> kept;
     for (const Event& e : events) {
-        const bool displaced =
-            !e.candidate && std::any_of(events.begin(), events.end(), [&](const Event& c) {
-                return c.candidate && c.at == e.at && c.first <= e.last && e.first <= c.last;
-            });
+        bool displaced = false;
+        const auto [from, to] = candidatesAt.equal_range(e.at);
+        for (auto it = from; it != to && !e.candidate; ++it)
+            displaced = displaced || (it->second->first <= e.last && e.first <= it->second->last);
         if (!displaced) kept.push_back(e);
     }
     events.swap(kept);
