@@ -88,61 +88,78 @@ __attribute__((noinline)) uint32_t Arbitrate(StreamState& state, int64_t at, uin
 
 uint32_t DecodeRead(const uint8_t* bytes, size_t count, StreamState& state, SlotValues& raw,
                     SlotValues& published) {
-    // The plain reading runs in locals; the candidates' state stays in `state`.
-    uint64_t recent = state.recent;
-    const int64_t base = state.position;
+    // The plain reading runs in locals, apart from the open frame's start, written once
+    // a frame; the candidates' state stays in `state`. The last two bytes are kept at
+    // hand, the ones further back are read from the buffer, or from the previous reads'
+    // tail, when a 0x00 needs them.
+    const uint64_t tail = state.recent;
+    uint8_t last = Back(tail, 1), before = Back(tail, 2);
     int32_t openSlot = state.openSlot;
     uint32_t value = state.value;
-    int64_t openStart = state.openStart;
-    int32_t heldCount = state.heldCount;
     uint32_t ended = 0;
+    const uint8_t* const end = bytes + count;
+    // Stream position of the byte at p: p - bytes + state.position.
+    const int64_t positionOfBuffer = state.position;
+    auto positionOf = [&](const uint8_t* p) { return positionOfBuffer + (p - bytes); };
+    // The five bytes before p, the latest in the low byte.
+    auto recentAt = [&](const uint8_t* p) {
+        uint64_t r = tail;
+        for (const uint8_t* q = p - bytes >= 5 ? p - 5 : bytes; q < p; ++q) r = (r << 8) | *q;
+        return r & kRecentMask;
+    };
+    // A ',' after a channel number opens that channel's frame, abandoning any open one.
+    auto classifySeparator = [&](const uint8_t* p) {
+        if (!IsChannel(before)) return;
+        openSlot = before - 1;
+        value = 0;
+        state.openStart = positionOf(p) - 2;
+    };
 
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t next = bytes[i];
-        const int64_t at = base + static_cast<int64_t>(i);
-        const uint8_t last = Back(recent, 1);
-
+    for (const uint8_t* p = bytes; p != end; ++p) {
+        const uint8_t next = *p;
         // The plain reading of the last byte, now that its successor has come.
-        PlainEnd plain;
-        if (last == kSeparator) {
-            const uint8_t before = Back(recent, 2);
-            if (IsChannel(before)) {
-                openSlot = before - 1;
-                value = 0;
-                openStart = at - 2;
-            }
-        } else if (openSlot >= 0) {
-            if (next != 0) {
+        if (next != 0) {
+            // Nothing ends before a byte other than 0x00, but an abandoned frame can
+            // let a waiting candidate be decided.
+            if (last == kSeparator) {
+                classifySeparator(p);
+            } else if (openSlot >= 0) {
                 value = value * 256u + last;
-            } else {
+            }
+            if (state.heldCount > 0) {
+                state.openSlot = openSlot;
+                state.recent = recentAt(p);
+                ended |= Arbitrate(state, positionOf(p), next, PlainEnd{}, raw);
+            }
+        } else {
+            PlainEnd plain;
+            if (last == kSeparator) {
+                classifySeparator(p);
+            } else if (openSlot >= 0) {
                 const bool good = CheckByte(static_cast<uint32_t>(openSlot), value) == last;
                 plain = PlainEnd{true, good && value != 0, openSlot, good ? value : 0u};
-                if (plain.publishes) state.plainEnd = at;
+                if (plain.publishes) state.plainEnd = positionOf(p);
                 openSlot = -1;
                 value = 0;
             }
+            const uint64_t recent = plain.publishes && state.heldCount == 0 ? 0 : recentAt(p);
+            if (state.heldCount > 0 || MayEndCandidate(recent, plain)) {
+                state.openSlot = openSlot;
+                state.recent = recent;
+                ended |= Arbitrate(state, positionOf(p), next, plain, raw);
+            } else if (plain.ended) {
+                raw[plain.slot] = plain.value;
+                ended |= 1u << plain.slot;
+            }
         }
-
-        if (heldCount > 0 || (next == 0 && MayEndCandidate(recent, plain))) {
-            state.recent = recent;
-            state.openSlot = openSlot;
-            state.openStart = openStart;
-            state.heldCount = heldCount;
-            ended |= Arbitrate(state, at, next, plain, raw);
-            heldCount = state.heldCount;
-        } else if (plain.ended) {
-            raw[plain.slot] = plain.value;
-            ended |= 1u << plain.slot;
-        }
-        recent = ((recent << 8) | next) & kRecentMask;
+        before = last;
+        last = next;
     }
 
-    state.recent = recent;
-    state.position = base + static_cast<int64_t>(count);
+    state.recent = recentAt(end);
+    state.position = positionOf(end);
     state.openSlot = openSlot;
     state.value = value;
-    state.openStart = openStart;
-    state.heldCount = heldCount;
 
     for (int k = 0; k < kSlotCount; ++k) {
         if ((ended & (1u << k)) == 0) raw[k] = 0;
