@@ -41,7 +41,10 @@
 // open over its bytes, which happens only when its check byte is a ','. It then waits
 // until that frame ends (the plain reading wins if its check matches with a value) or
 // is abandoned by the next channel and ','; on a glove's stream, that is when the byte
-// after the next frame's ',' arrives. At most two candidates wait at once. A published
+// after the next frame's ',' arrives. At most two candidates wait at once: each waiting
+// one has ',' for its check byte and starts no later than the open frame's ',' (a ','
+// after a channel byte always opens a frame), so all of them end within the three bytes
+// after the first one's 0x00, and only two 0x00 preceded by ',' fit there. A published
 // candidate sets its slot's raw value and marks the slot as ended in the read that
 // delivers the byte that decided it.
 //
@@ -52,10 +55,10 @@
 // would zero an earlier value of its slot in the same read. A byte thus ends at most
 // one plain frame and publishes at most one candidate, the plain frame first.
 //
-// So a slot whose frame is decided late (the plain reading took a value byte 0x00 or
-// the check byte 0x00 for its check byte) shows the 0 of that failed plain frame in the
-// read where it ended, and its value in the read where the candidate is decided; in one
-// read the value wins. Where no candidate is published the decoder is the plain reading,
+// So a slot whose frame is decided late (a value byte or the check byte was 0x00, and
+// the plain reading took the byte before it for the check byte) shows the 0 of that
+// failed plain frame in the read where it ended, and its value in the read where the
+// candidate is decided; in one read the value wins. Where no candidate is published the decoder is the plain reading,
 // read for read.
 #pragma once
 
