@@ -22,8 +22,12 @@ inline Bytes ValueBytes(uint32_t value, int width = 0) {
 }
 
 inline Bytes FrameWithCheck(uint8_t channel, const Bytes& valueBytes, uint8_t check) {
-    Bytes out{channel, 0x2C};
-    out.insert(out.end(), valueBytes.begin(), valueBytes.end());
+    // Byte by byte: gcc 12 at -O3 sees a bogus overflow in a range insert here.
+    Bytes out;
+    out.reserve(valueBytes.size() + 4);
+    out.push_back(channel);
+    out.push_back(0x2C);
+    for (uint8_t b : valueBytes) out.push_back(b);
     out.push_back(check);
     out.push_back(0x00);
     return out;
