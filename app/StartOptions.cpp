@@ -122,5 +122,10 @@ std::string HelpText() {
            "Environnement :\n"
            "  CHIROLAB_OSC=HÔTE:PORT          destination OSC quand --osc est absent\n"
            "  TACTILINK_COM1, TACTILINK_COM2  périphériques de COM1 et COM2 (sinon\n"
-           "                                  /dev/ttyS0 et /dev/ttyS1)\n";
+           "                                  /dev/ttyS0 et /dev/ttyS1), avant le fichier\n"
+           "                                  de configuration\n"
+           "\n"
+           "Fichier de configuration (lu, jamais écrit) :\n"
+           "  $XDG_CONFIG_HOME/chirolab/chirolab.conf (~/.config/chirolab/chirolab.conf),\n"
+           "  section [ports], clés COM1 et COM2 : les périphériques de COM1 et COM2\n";
 }
