@@ -2,6 +2,7 @@
 
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "Dialog.h"
@@ -31,6 +32,9 @@ void ConfigureToolkit() {
     if (QStyle* style = CreateToolkitStyle()) QApplication::setStyle(style);
     QApplication::setFont(DialogFont("MS Sans Serif", 8));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The name of the program's own file, not of the link that started it (the
+    // lower-case `chirolab`): the same name on the desktop and the accessibility bus.
+    QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).fileName());
 }
 
 int RunApplication(int argc, char** argv) {
