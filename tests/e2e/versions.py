@@ -3,8 +3,9 @@ package's: the About box ("?" > "A &propos") and `--version`."""
 import os
 import re
 import subprocess
+import time
 
-from harness import fail, find, find_all, keys, press, showing, wait_for
+from harness import end_process, fail, find, find_all, keys, press, showing, wait_for, x_window
 
 ABOUT_CAPTION = "A propos de Chirolab"
 
@@ -56,20 +57,27 @@ def about_version(program):
     return line[len("Chirolab version "):]
 
 
-def command_line_version(command, cwd, env=None, timeout=10):
+def command_line_version(command, cwd, env=None, timeout=20):
     """The version `command --version` prints, or None when the program does not know the
-    option and opens its window instead (it is still running after timeout seconds, or
-    fails without a display)."""
-    try:
-        run = subprocess.run(command + ["--version"], cwd=cwd, env=env, capture_output=True,
-                             text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-    printed = run.stdout.strip()
-    if not printed and "display" in run.stderr:
+    option and opens its main window instead (or, without a display, fails for want of
+    one)."""
+    process = subprocess.Popen(command + ["--version"], cwd=cwd, env=env, text=True,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    end = time.monotonic() + timeout
+    while process.poll() is None:
+        if os.environ.get("DISPLAY") and x_window("Chirolab") is not None:
+            end_process(process)
+            return None
+        if time.monotonic() > end:
+            end_process(process)
+            fail("--version : le programme ne termine pas et n'ouvre pas de fenêtre")
+        time.sleep(0.1)
+    out, err = process.communicate()
+    printed = out.strip()
+    if not printed and "display" in err:
         return None
     m = re.fullmatch(r"Chirolab version (\S+)", printed)
-    if run.returncode != 0 or not m:
+    if process.returncode != 0 or not m:
         fail("--version : statut %d, sortie %r, erreurs %r"
-             % (run.returncode, printed, run.stderr[-300:]))
+             % (process.returncode, printed, err[-300:]))
     return m.group(1)

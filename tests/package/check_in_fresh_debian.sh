@@ -5,62 +5,90 @@
 # agree with the package's version, the simulated glove feeds it, "&Glove" > "&Main 3D"
 # finds the hand and its textures with no "Error" box; `apt remove chirolab` then leaves
 # no file of the package (what `dpkg -L chirolab` listed, compared with the file system).
-#   tests/package/check_in_fresh_debian.sh [DEB]     (as root; 5 to 10 minutes)
-# DEB defaults to build-package/chirolab_<version>_<arch>.deb (made by scripts/package).
+#   tests/package/check_in_fresh_debian.sh         (as root; 10 to 15 minutes)
+#       builds the package first, in another brand-new system given only build-essential
+#       and the Build-Depends (apt-get build-dep), from a clone of the committed HEAD
+#   tests/package/check_in_fresh_debian.sh DEB     (as root; 2 to 5 minutes)
+#       checks that package (scripts/package makes build-package/chirolab_*.deb)
 # The base system is the one ../shared/tools/fresh-debian-check caches in
-# /var/tmp/fresh-debian/base.tar, made here by debootstrap when it is missing; the system
-# itself is unpacked in a folder of this check's own, /var/tmp/chirolab-package-check, and
-# removed at the end. The screenshots of the run are left in that folder's shots/.
+# /var/tmp/fresh-debian/base.tar, made here by debootstrap when it is missing; the
+# systems are unpacked in a folder of this check's own, /var/tmp/chirolab-package-check,
+# and removed at the end. The logs and the screenshots of the run stay in that folder.
 set -uo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-version=$(cd "$source_dir" && dpkg-parsechangelog -S Version)
-deb=${1:-$source_dir/build-package/chirolab_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb}
 work=/var/tmp/chirolab-package-check
 root=$work/root
 base=/var/tmp/fresh-debian/base.tar
 [ -s "$base" ] || base=$work/base.tar
 
 if [ "$(id -u)" -ne 0 ]; then echo "à lancer en root (chroot)" >&2; exit 2; fi
-[ -f "$deb" ] || { echo "pas de paquet $deb : lancer d'abord scripts/package" >&2; exit 2; }
+if [ $# -ge 1 ] && [ ! -f "$1" ]; then echo "pas de paquet $1" >&2; exit 2; fi
 
-unmount() { for m in dev/pts dev proc sys; do umount -l "$root/$m" 2>/dev/null; done; }
-cleanup() { unmount; rm -rf "$root"; }
 step() { echo "== $*"; }
 failed() {
     echo "ÉCHEC : $*"
     exit 1
 }
+unmount() { for m in dev/pts dev proc sys; do umount -l "$root/$m" 2>/dev/null; done; }
+drop_system() { unmount; rm -rf "$root"; }
+trap drop_system EXIT
 
-mkdir -p "$work"
-unmount
-rm -rf "$root" "$work/shots"
-mkdir -p "$root" "$work/shots"
-if [ ! -s "$base" ]; then
-    step "debootstrap de Debian 12 (une fois, gardé dans $base)"
-    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
-    [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
-    debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-        failed "debootstrap, voir $work/debootstrap.log"
-    tar -C "$work/base" -cf "$base" . && rm -rf "$work/base"
-fi
-tar -C "$root" -xf "$base"
-trap cleanup EXIT
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount --bind /proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-mount --bind /sys "$root/sys"
+# A brand-new Debian 12 in $root.
+new_system() {
+    drop_system
+    mkdir -p "$root"
+    if [ ! -s "$base" ]; then
+        step "debootstrap de Debian 12 (une fois, gardé dans $base)"
+        local mirror
+        mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
+        [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+        debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+            failed "debootstrap, voir $work/debootstrap.log"
+        tar -C "$work/base" -cf "$base" . && rm -rf "$work/base"
+    fi
+    tar -C "$root" -xf "$base"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    mount --bind /proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mount --bind /dev/pts "$root/dev/pts"
+    mount --bind /sys "$root/sys"
+    inside apt-get update -qq || failed "apt-get update"
+}
 
 inside() {
     chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
+mkdir -p "$work"
+rm -rf "$work/shots" "$work"/*.log "$work"/*.deb
+mkdir -p "$work/shots"
+
+if [ $# -ge 1 ]; then
+    deb=$(realpath "$1")
+else
+    step "construction du paquet sur une Debian 12 neuve (log : $work/build.log)"
+    new_system
+    git -C "$source_dir" bundle create "$root/root/repo.bundle" HEAD >/dev/null 2>&1 ||
+        failed "pas de commit à construire"
+    SECONDS=0
+    inside bash -c 'apt-get install -y -qq --no-install-recommends build-essential git &&
+        git clone -q /root/repo.bundle /root/build/chirolab &&
+        cd /root/build/chirolab &&
+        apt-get build-dep -y --no-install-recommends ./ &&
+        dpkg-buildpackage -us -uc -b -j"$(nproc)"' >"$work/build.log" 2>&1 ||
+        { tail -n 25 "$work/build.log"; failed "dpkg-buildpackage sur la Debian neuve"; }
+    echo "   construit en ${SECONDS} s : $(cd "$root/root/build" && ls ./*.deb | tr '\n' ' ')"
+    cp "$root"/root/build/chirolab_*.deb "$work/" || failed "pas de chirolab_*.deb"
+    deb=$(ls "$work"/chirolab_*.deb)
+fi
+version=$(dpkg-deb -f "$deb" Version)
+
+new_system
 name=$(basename "$deb")
 cp "$deb" "$root/root/$name"
-step "paquet : $name ($(dpkg-deb -f "$deb" Version), $(du -k "$deb" | cut -f1) kio)"
-inside apt-get update -qq || failed "apt-get update"
+step "paquet : $name ($version, $(du -k "$deb" | cut -f1) kio)"
 # What the package holds and what of it the new system already has (the folders it
 # shares with the system, such as /usr/bin).
 dpkg-deb -c "$deb" | awk '{ sub(/^\.\//, "/", $6); sub(/\/$/, "", $6); print $6 }' |

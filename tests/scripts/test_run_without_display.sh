@@ -58,7 +58,8 @@ if command -v xdpyinfo >/dev/null; then
     done
     check "DISPLAY=:$n that does not answer" "ne répond pas" DISPLAY=":$n"
 else
-    echo "FAIL xdpyinfo (x11-utils) is missing: the display that does not answer is not checked"
-    failures=$((failures + 1))
+    # scripts/run checks a named display only with xdpyinfo (x11-utils, which its own
+    # package list installs).
+    echo "skip a DISPLAY that does not answer: no xdpyinfo here"
 fi
 exit $((failures > 0))
