@@ -137,9 +137,9 @@ inside apt-get install -y -qq --no-install-recommends xvfb xauth x11-utils xdoto
 
 step "chirolab en marche (serveur X virtuel, dbus-run-session)"
 mkdir -p "$root/root/check"
-cp "$source_dir/tests/e2e/harness.py" "$source_dir/tests/e2e/glovelog.py" \
-    "$source_dir/tests/e2e/versions.py" "$source_dir/tests/e2e/isolated.sh" \
-    "$source_dir/tests/package/installed_program.py" "$root/root/check/"
+cp "$source_dir"/tests/e2e/{harness.py,glovelog.py,versions.py,test_install.py,test_install_viewer.py} \
+    "$source_dir/tests/e2e/isolated.sh" "$source_dir/tests/package/installed_program.py" \
+    "$root/root/check/"
 # An X server that picks a display free on the whole machine (-displayfd): the new
 # system shares the machine's X sockets.
 inside bash -c "cd /tmp && /root/check/isolated.sh python3 /root/check/installed_program.py \

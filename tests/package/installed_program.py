@@ -7,7 +7,7 @@ simulated by `chirolab-glovesim` feeds it through "&Glove" > "&Connect"; "&Glove
 ends the program with status 0.
 
 Usage: installed_program.py PACKAGE_VERSION SHOTS_FOLDER
-       (under xvfb-run -a and dbus-run-session; harness.py beside it or in tests/e2e)
+       (under xvfb-run -a and dbus-run-session; the modules of tests/e2e beside it or there)
 """
 import os
 import shutil
@@ -19,26 +19,9 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
-from harness import (Program, fail, find_all, request_close, screenshot, skip_without_display,  # noqa: E402
-                     wait_for)
+from harness import Program, fail, request_close, screenshot, skip_without_display, wait_for  # noqa: E402
+from test_install_viewer import distinct_colours, error_boxes  # noqa: E402
 from versions import about_version, command_line_version, upstream  # noqa: E402
-
-
-def error_boxes(program):
-    found = []
-    for i in range(program.app.childCount):
-        w = program.app.getChildAtIndex(i)
-        if w is not None and w.name == "Error":
-            found.append(" ".join(l.name for l in find_all(w, "label") if l.name))
-    return found
-
-
-def distinct_colours(window, folder):
-    shot = os.path.join(folder, "vue.png")
-    subprocess.run(["import", "-window", str(window), shot], check=True)
-    out = subprocess.run(["convert", shot, "-format", "%k", "info:"], capture_output=True,
-                         text=True).stdout.strip()
-    return int(out) if out.isdigit() else 0
 
 
 def main():
