@@ -2,6 +2,7 @@
 
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "Dialog.h"
@@ -33,6 +34,9 @@ void ConfigureToolkit() {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallToolkitTranslations();
     KeepNoToolkitState();
+    // The name of the program's own file, not of the link that started it (the
+    // lower-case `chirolab`): the same name on the desktop and the accessibility bus.
+    QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).fileName());
 }
 
 int RunApplication(int argc, char** argv) {
