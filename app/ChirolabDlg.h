@@ -1,14 +1,19 @@
 // The main window: live channel values, the recorder row, the chart and the commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CalibrationGridDlg.h"
 #include "ChartWnd.h"
+#include "GlovePort.h"
 #include "JointCalibration.h"
 #include "RangeFindingDlg.h"
 #include "Recorder.h"
+#include "TickOutput.h"
+#include "TickState.h"
 #include "Ui.h"
 
 // The open serial port of the glove link; null until a connection succeeds.
@@ -55,6 +60,9 @@ public:
     float m_angles[kJointCount] = {};  // joint angles handed to SetAxe, degrees
     std::string m_hIcon;  // image of the window's icon (empty when the data file is missing)
 
+    // The hold on the glove's port: releases a device that is gone, opens it again once back.
+    CGlovePort m_glovePort;
+
     // Commands (ChirolabDlg.cpp, ChirolabDlgConnect.cpp).
     void OnQuit();
     void OnAbout();
@@ -80,6 +88,10 @@ public:
     void AcquisitionTick();
     void StatisticsTick();
 
+    // Outputs fed at the end of every acquisition tick and right after every statistics
+    // tick (ChirolabDlgOutputs.cpp); the output must outlive the window.
+    void AddOutput(TickOutput& output);
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -94,6 +106,12 @@ private:
     void RefreshChannelTexts();
     void RangeFindingStep();
     void RecorderStep();
+    void OutputStep(std::chrono::system_clock::time_point tickTime);
+    void OutputSecond(const SecondRecord& second);
+
+    // What the outputs send, kept apart from the members the Parts name.
+    TickState m_outputState;
+    std::vector<TickOutput*> m_outputs;
 };
 
 // True once "&Main 3D" has started the viewer's thread.

@@ -3,6 +3,7 @@
 #include "AxisLabels.h"
 #include "ChannelMap.h"
 #include "ChirolabDlg.h"
+#include "GlovePort.h"
 #include "NumberText.h"
 #include "Resources.h"
 #include "Tactilink.h"
@@ -17,8 +18,9 @@ void CChirolabDlg::OnTimer(unsigned id) {
     }
 }
 
+// ReadTactilink on g_port, through the port layer that rides out an unplug.
 void CChirolabDlg::ReadGlove() {
-    const int32_t bytes = ReadTactilink(g_port);
+    const int32_t bytes = m_glovePort.Read(g_port, CGlovePort::Clock::now());
     if (bytes > 0) m_byteCount += uint32_t(bytes);
 }
 
@@ -33,6 +35,7 @@ void CChirolabDlg::RefreshChannelTexts() {
 
 // The steps run in this order; each feature inserts its own at its place.
 void CChirolabDlg::AcquisitionTick() {
+    const auto tickTime = std::chrono::system_clock::now();
     ReadGlove();
     RefreshChannelTexts();
     // Range finding sees the tick count before this tick's increment.
@@ -42,9 +45,13 @@ void CChirolabDlg::AcquisitionTick() {
     m_chart.Invalidate();
     if (m_hand3D == 1) ComputeAngles();
     UpdateData(false);
+    OutputStep(tickTime);
 }
 
 void CChirolabDlg::StatisticsTick() {
+    // The figures about to be shown, for the outputs once the line shows them.
+    const SecondRecord second{std::chrono::system_clock::now(), m_byteCount * 8u, m_tickCount,
+                              m_refreshCount};
     m_fpsText = FpsText(m_tickCount);
     m_rateText = RateText(m_byteCount);
     m_refreshText = RefreshText(m_refreshCount);
@@ -52,4 +59,5 @@ void CChirolabDlg::StatisticsTick() {
     m_tickCount = 0;
     m_byteCount = 0;
     UpdateData(false);
+    OutputSecond(second);
 }

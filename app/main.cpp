@@ -1,7 +1,27 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "ChirolabApp.h"
 
 CChirolabApp theApp;
 
 int main(int argc, char** argv) {
+    // Read before the toolkit starts: help, the version and a faulty line need no display.
+    StartOptions options =
+        ParseStartOptions(std::vector<std::string>(argv, argv + argc), std::getenv("CHIROLAB_OSC"));
+    switch (options.action) {
+        case StartOptions::Action::Help:
+        case StartOptions::Action::Version:
+            std::fputs(options.text.c_str(), stdout);
+            return 0;
+        case StartOptions::Action::Error:
+            std::fputs(options.text.c_str(), stderr);
+            return kUsageErrorStatus;
+        case StartOptions::Action::Run:
+            break;
+    }
+    theApp.m_startOptions = std::move(options);
     return ui::RunApplication(argc, argv);
 }

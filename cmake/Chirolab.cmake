@@ -20,8 +20,10 @@ if(CHIROLAB_FUZZ)
     add_custom_target(fuzzers)
 endif()
 
-find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+if(CHIROLAB_TESTS)
+    find_package(GTest REQUIRED)
+endif()
 
 set(CHIROLAB_TEST_BIN ${CMAKE_BINARY_DIR}/tests/bin)
 set(CHIROLAB_FUZZ_RUNS 20000 CACHE STRING "Executions of each fuzz target in the test run")
@@ -30,7 +32,7 @@ set(CHIROLAB_FUZZ_RUNS 20000 CACHE STRING "Executions of each fuzz target in the
 # One CTest test per GoogleTest executable; labels choose where scripts/test runs it.
 function(chirolab_add_gtest)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-    if(CHIROLAB_FUZZ)
+    if(CHIROLAB_FUZZ OR NOT CHIROLAB_TESTS)
         return()
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
@@ -59,6 +61,9 @@ endfunction()
 # Otherwise: the same entry point driven over the committed corpus, as a plain unit test.
 function(chirolab_add_fuzzer)
     cmake_parse_arguments(F "" "NAME;CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+    if(NOT CHIROLAB_TESTS)
+        return()
+    endif()
     if(NOT F_MAX_LEN)
         set(F_MAX_LEN 65536)
     endif()
@@ -88,7 +93,7 @@ endfunction()
 # Benchmarks print figures; CTest runs them only under the label "bench".
 function(chirolab_add_benchmark)
     cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
-    if(CHIROLAB_FUZZ)
+    if(CHIROLAB_FUZZ OR NOT CHIROLAB_TESTS)
         return()
     endif()
     find_package(benchmark REQUIRED)
@@ -101,4 +106,45 @@ function(chirolab_add_benchmark)
         CHIROLAB_DATA_DIR="${CHIROLAB_DATA_DIR}")
     add_test(NAME ${B_NAME} COMMAND ${B_NAME} ${B_ARGS})
     set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 1800)
+endfunction()
+
+# A configure message said once, however many folders run into the same fact.
+function(chirolab_status_once)
+    string(CONCAT text ${ARGN})
+    get_property(said GLOBAL PROPERTY CHIROLAB_STATUS_SAID)
+    if(NOT text IN_LIST said)
+        message(STATUS "${text}")
+        set_property(GLOBAL APPEND PROPERTY CHIROLAB_STATUS_SAID "${text}")
+    endif()
+endfunction()
+
+# chirolab_find_assimp(): sets CHIROLAB_ASSIMP_FOUND in the caller when assimp::assimp
+# can be linked. assimp serves only the tests that read our 3D Studio files with an
+# independent importer, so a missing or broken assimp leaves those tests out and
+# nothing else. Debian's CMake package of assimp names libz.so, which zlib1g-dev brings
+# and libassimp-dev does not: found is not enough, a program must link with it.
+function(chirolab_find_assimp)
+    set(CHIROLAB_ASSIMP_FOUND OFF PARENT_SCOPE)
+    find_package(assimp CONFIG QUIET)
+    if(NOT TARGET assimp::assimp)
+        chirolab_status_once("assimp not found: the cross-checks against its 3D Studio "
+                             "importer are left out")
+        return()
+    endif()
+    if(NOT CHIROLAB_ASSIMP_LINKS)
+        set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/chirolab_assimp_probe.cpp)
+        file(WRITE ${probe} "#include <assimp/Importer.hpp>\n"
+                            "int main() { Assimp::Importer importer; return importer.GetErrorString()[0]; }\n")
+        try_compile(links ${CMAKE_BINARY_DIR}/CMakeFiles/chirolab_assimp_probe SOURCES ${probe}
+                    LINK_LIBRARIES assimp::assimp CXX_STANDARD 17 OUTPUT_VARIABLE output)
+        if(NOT links)
+            string(REGEX MATCH "No rule to make target '[^']*'|cannot find -l[^ \n]*" reason "${output}")
+            chirolab_status_once("assimp found but a program does not link with it (${reason}): "
+                                 "the cross-checks against its 3D Studio importer are left out")
+            return()
+        endif()
+        # Only success is remembered: a fixed installation is seen at the next configure.
+        set(CHIROLAB_ASSIMP_LINKS ON CACHE INTERNAL "a program links with assimp::assimp")
+    endif()
+    set(CHIROLAB_ASSIMP_FOUND ON PARENT_SCOPE)
 endfunction()

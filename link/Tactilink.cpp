@@ -44,7 +44,14 @@ extern "C" TACTILINK_API void* OpenTactilink(const char* portName) {
 }
 
 extern "C" TACTILINK_API int32_t ReadTactilink(void* port) {
-    if (port == nullptr) return tactilink::ReadAndDecode(nullptr, g_stream, AN, AN_ext);
-    SerialByteQueue queue(static_cast<platform::SerialPort*>(port));
+    auto* serial = static_cast<platform::SerialPort*>(port);
+    // A device that is gone ends its stream and reads nothing: the bytes a device
+    // delivers later, through a new handle, never complete a frame begun here.
+    if (platform::SerialDeviceGone(serial)) {
+        g_stream = tactilink::StreamState{};
+        serial = nullptr;
+    }
+    if (serial == nullptr) return tactilink::ReadAndDecode(nullptr, g_stream, AN, AN_ext);
+    SerialByteQueue queue(serial);
     return tactilink::ReadAndDecode(&queue, g_stream, AN, AN_ext);
 }

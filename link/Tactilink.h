@@ -19,7 +19,8 @@ TACTILINK_API void* OpenTactilink(const char* portName);
 
 // Drains the bytes queued on the port (at most 10000, the rest stays queued),
 // decodes them as the continuation of the stream and refreshes AN and AN_ext.
-// Never waits. A null or unreadable port reads nothing, so every slot becomes 0.
+// Never waits. A null or unreadable port reads nothing, so every slot becomes 0;
+// a port whose device is gone (unplugged, hung up) also ends the stream in progress.
 // Returns the number of bytes read.
 TACTILINK_API int32_t ReadTactilink(void* port);
 

@@ -1,6 +1,8 @@
 #include "CalibrationFile.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "NumberText.h"
@@ -36,14 +38,18 @@ void CopyRecord(const JointCalibration& from, JointCalibration& to) {
 }
 
 // Removes the empty file that opening the store created, when nothing could be saved
-// into it.
+// into it; behind a symbolic link that is the file the link names, and the link stays.
 void RemoveCreatedEmptyFile(const std::string& path) {
+    const std::string file = platform::LinkTarget(path);
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error) &&
-        std::filesystem::file_size(path, error) == 0 && !error) {
-        std::filesystem::remove(path, error);
+    if (std::filesystem::is_regular_file(file, error) &&
+        std::filesystem::file_size(file, error) == 0 && !error) {
+        std::filesystem::remove(file, error);
     }
 }
+
+const char* const kTableKept = ".\nLa calibration en cours n'a pas été modifiée.";
+const char* const kNotSaved = ".\nLa calibration n'a pas été enregistrée.";
 
 }  // namespace
 
@@ -54,29 +60,33 @@ std::string CalibrationSectionName(int joint) {
 CalibrationFileResult LoadCalibration(const std::string& path,
                                       JointCalibration (&table)[kJointCount]) {
     CProfileFile store(kGrowStep);
-    // Never created here: a mistyped name must not make a file or wipe the table.
-    if (!store.Load(path, true, false, true, false)) {
-        return Failure("Le fichier de calibration " + Quoted(path) + " ne peut pas être ouvert : " +
-                       platform::DescribeFileError(store.Status().error) +
-                       ".\nLa calibration en cours n'a pas été modifiée.");
+    store.SetSizeLimit(kCalibrationFileSizeLimit);
+    // Read only: opening changes nothing in the file, so a file that grants reading only
+    // opens too. Never created here: a mistyped name must not make a file or wipe the table.
+    if (!store.LoadReadOnly(path, true)) {
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " ne peut pas être ouvert : " + store.Status().reason + kTableKept);
     }
     if (!store.Status().ok()) {
         return Failure("Le fichier de calibration " + Quoted(path) +
-                       " n'a pas pu être lu entièrement : " +
-                       platform::DescribeFileError(store.Status().error) +
-                       ".\nLa calibration en cours n'a pas été modifiée.");
+                       " n'a pas pu être lu entièrement : " + store.Status().reason + kTableKept);
     }
 
     JointCalibration loaded[kJointCount];
-    for (int i = 0; i < kJointCount; ++i) {
-        const std::string section = CalibrationSectionName(i);
-        JointCalibration& record = loaded[i];
-        record.name = store.GetValue(section, kNameKey, "");
-        record.an = ParseChannelNumber(store.GetValue(section, kChannelKey, ""));
-        record.min = static_cast<uint32_t>(ParseDecimal(store.GetValue(section, kMinKey, "")));
-        record.max = static_cast<uint32_t>(ParseDecimal(store.GetValue(section, kMaxKey, "")));
-        record.dynamic = ParseDecimal(store.GetValue(section, kRangeKey, ""));
-        record.angleMax = ParseDecimal(store.GetValue(section, kAngleMaxKey, ""));
+    try {
+        for (int i = 0; i < kJointCount; ++i) {
+            const std::string section = CalibrationSectionName(i);
+            JointCalibration& record = loaded[i];
+            record.name = store.GetValue(section, kNameKey, "");
+            record.an = ParseChannelNumber(store.GetValue(section, kChannelKey, ""));
+            record.min = static_cast<uint32_t>(ParseDecimal(store.GetValue(section, kMinKey, "")));
+            record.max = static_cast<uint32_t>(ParseDecimal(store.GetValue(section, kMaxKey, "")));
+            record.dynamic = ParseDecimal(store.GetValue(section, kRangeKey, ""));
+            record.angleMax = ParseDecimal(store.GetValue(section, kAngleMaxKey, ""));
+        }
+    } catch (const std::bad_alloc&) {
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " n'a pas pu être lu : " + platform::DescribeFileError(ENOMEM) + kTableKept);
     }
     for (int i = 0; i < kJointCount; ++i) CopyRecord(loaded[i], table[i]);
     return {};
@@ -84,43 +94,48 @@ CalibrationFileResult LoadCalibration(const std::string& path,
 
 CalibrationFileResult SaveCalibration(const std::string& path,
                                       const JointCalibration (&table)[kJointCount]) {
-    const bool existed = platform::FileExists(path);
+    const bool existed = platform::FileExists(platform::LinkTarget(path));
     CProfileFile store(kGrowStep);
+    store.SetSizeLimit(kCalibrationFileSizeLimit);
     if (!store.Load(path, true, true, true, false)) {
-        return Failure("Le fichier de calibration " + Quoted(path) + " ne peut pas être ouvert : " +
-                       platform::DescribeFileError(store.Status().error) +
-                       ".\nLa calibration n'a pas été enregistrée.");
+        if (!existed) RemoveCreatedEmptyFile(path);
+        return Failure("Le fichier de calibration " + Quoted(path) +
+                       " ne peut pas être ouvert : " + store.Status().reason + kNotSaved);
     }
     if (!store.Status().ok()) {
         // Rewriting a file read in part would lose the rest of it.
-        const int error = store.Status().error;
+        const std::string reason = store.Status().reason;
         store.Clear();
         return Failure("Le fichier de calibration " + Quoted(path) +
-                       " n'a pas pu être lu entièrement : " + platform::DescribeFileError(error) +
+                       " n'a pas pu être lu entièrement : " + reason +
                        ".\nLa calibration n'a pas été enregistrée et le fichier n'a pas été "
                        "modifié.");
     }
 
-    for (int i = 0; i < kJointCount; ++i) {
-        const std::string section = CalibrationSectionName(i);
-        const JointCalibration& record = table[i];
-        store.SetValue(section, kNameKey, record.name);
-        store.SetValue(section, kChannelKey, FormatUnsigned(record.an));
-        store.SetValue(section, kMinKey, FormatUnsigned(record.min));
-        store.SetValue(section, kMaxKey, FormatUnsigned(record.max));
-        store.SetValue(section, kRangeKey, FormatUnsigned(record.dynamic));
-        store.SetValue(section, kAngleMaxKey, FormatUnsigned(record.angleMax));
+    platform::FileStatus written;
+    try {
+        for (int i = 0; i < kJointCount; ++i) {
+            const std::string section = CalibrationSectionName(i);
+            const JointCalibration& record = table[i];
+            store.SetValue(section, kNameKey, record.name);
+            store.SetValue(section, kChannelKey, FormatUnsigned(record.an));
+            store.SetValue(section, kMinKey, FormatUnsigned(record.min));
+            store.SetValue(section, kMaxKey, FormatUnsigned(record.max));
+            store.SetValue(section, kRangeKey, FormatUnsigned(record.dynamic));
+            store.SetValue(section, kAngleMaxKey, FormatUnsigned(record.angleMax));
+        }
+        // The write-back the store would do when discarded, done here so that its outcome
+        // reaches the operator; clearing then keeps the store from writing a second time.
+        store.Write(false);
+        written = store.Status();
+    } catch (const std::bad_alloc&) {
+        written = platform::FileStatus::Failure(ENOMEM, "écriture de", path);
     }
-
-    // The write-back the store would do when discarded, done here so that its outcome
-    // reaches the operator; clearing then keeps the store from writing a second time.
-    store.Write(false);
-    const platform::FileStatus written = store.Status();
     store.Clear();
     if (!written.ok()) {
         if (!existed) RemoveCreatedEmptyFile(path);
         return Failure("La calibration n'a pas pu être enregistrée dans " + Quoted(path) + " : " +
-                       platform::DescribeFileError(written.error) +
+                       written.reason +
                        (existed ? ".\nLe fichier précédent n'a pas été modifié."
                                 : ".\nAucun fichier n'a été créé."));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "NumberText.h"
 
@@ -13,6 +14,8 @@ namespace {
 unsigned char FoldCase(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsHeader(std::string_view line) {
     return line.size() >= 2 && line.front() == '[' && line.back() == ']';
@@ -84,7 +87,8 @@ int CProfileFile::AddSection(const std::string& name) {
 }
 
 void CProfileFile::Parse(std::string_view text) {
-    size_t start = 0;
+    m_byteOrderMark = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    size_t start = m_byteOrderMark ? kByteOrderMark.size() : 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
         std::string_view line =
@@ -112,23 +116,46 @@ bool CProfileFile::Load(const std::string& path, bool writeBackOnClose, bool cre
     m_ignoreCase = ignoreCase ? 1 : 0;
     m_writeBackOnClose = writeBackOnClose ? 1 : 0;
     m_backupOnClose = backupOnClose ? 1 : 0;
+    return LoadFile(path, createIfMissing ? platform::OpenMode::kCreateIfMissing
+                                          : platform::OpenMode::kExisting);
+}
 
+bool CProfileFile::LoadReadOnly(const std::string& path, bool ignoreCase) {
+    if (!m_path.empty()) Write(false);
+    Clear();
+    m_ignoreCase = ignoreCase ? 1 : 0;
+    m_writeBackOnClose = 0;
+    m_backupOnClose = 0;
+    if (!LoadFile(path, platform::OpenMode::kReadOnly)) return false;
+    m_readOnly = true;
+    return true;
+}
+
+bool CProfileFile::LoadFile(const std::string& path, platform::OpenMode mode) {
     platform::ExclusiveFile file;
-    m_status = file.Open(path, createIfMissing ? platform::OpenMode::kCreateIfMissing
-                                               : platform::OpenMode::kExisting);
+    m_status = file.Open(path, mode);
     if (!m_status.ok()) return false;
     std::string contents;
-    m_status = file.ReadAll(contents);
+    m_status = file.ReadAll(contents, m_sizeLimit);
     file.Close();
+    // A file over the limit, or one that memory cannot hold, is refused whole: nothing of
+    // it was kept. Any other read error keeps what was read.
+    if (m_status.error == EFBIG || m_status.error == ENOMEM) return false;
 
+    try {
+        CreateHead();
+        Parse(contents);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        m_status = platform::FileStatus::Failure(ENOMEM, "lecture de", path);
+        return false;
+    }
     m_path = path;
     // A backup name made for another file would have this file's copy replace that
     // file's backup; it is kept only for the file it was made for.
     if (!m_backupPath.empty() && m_backupPath.substr(0, m_backupPath.rfind('.')) != m_path) {
         m_backupPath.clear();
     }
-    CreateHead();
-    Parse(contents);
     return true;
 }
 
@@ -176,6 +203,7 @@ void CProfileFile::SetValue(const std::string& section, const std::string& key,
 
 std::string CProfileFile::WrittenText() const {
     std::string text;
+    if (m_byteOrderMark) text += kByteOrderMark;
     for (size_t s = 0; s < m_sectionNames.size(); ++s) {
         if (!m_sectionNames[s].empty()) {
             text += '[';
@@ -217,7 +245,12 @@ std::string CProfileFile::Write(bool makeBackup) {
         return std::string();
     }
     if (m_path.empty()) {
-        m_status = {ENOENT, "écriture : aucun fichier n'est chargé"};
+        m_status = {ENOENT, "écriture : aucun fichier n'est chargé", "aucun fichier n'est chargé"};
+        return std::string();
+    }
+    if (m_readOnly) {
+        m_status = platform::FileStatus::Failure(EACCES, "écriture de", m_path,
+                                                 "fichier ouvert en lecture seule");
         return std::string();
     }
     if (makeBackup) {
@@ -238,4 +271,6 @@ void CProfileFile::Clear() {
     m_lastSection = 0;
     m_path.clear();
     m_modified = 0;
+    m_readOnly = false;
+    m_byteOrderMark = false;
 }

@@ -28,11 +28,24 @@ public:
     // False when the file cannot be opened (missing without createIfMissing, read-only,
     // held by someone else): the store is then empty. A read error that stops the
     // reading leaves what was read and still returns true; Status() tells it.
+    // A file larger than the size limit, or one whose reading runs out of memory, is not
+    // loaded either (false, an empty store, Status() tells why).
     bool Load(const std::string& path, bool writeBackOnClose, bool createIfMissing, bool ignoreCase,
               bool backupOnClose);
 
+    // Load for reading only: the file must exist, may grant reading only, and is never
+    // written back (a Write of changes fails and leaves the file alone). Held against
+    // writers while it is read.
+    bool LoadReadOnly(const std::string& path, bool ignoreCase);
+
+    // The largest file Load takes, in bytes; no limit at construction.
+    void SetSizeLimit(uint64_t bytes) { m_sizeLimit = bytes; }
+
     // The same parsing over bytes in memory: the store is cleared without writing back,
     // then holds the sections of text, with no file behind them.
+    //
+    // A UTF-8 byte-order mark at the very start (as some editors write one) is not part
+    // of the first line; the written form puts it back in front.
     void LoadFromText(std::string_view text, bool ignoreCase = true);
 
     // The value of key in section, cut at its last ";"; defaultValue (uncut) when the
@@ -75,6 +88,7 @@ private:
     int AddSection(const std::string& name);
     void EnlargeSlots();
     void Parse(std::string_view text);
+    bool LoadFile(const std::string& path, platform::OpenMode mode);
 
     SlotArray m_keys;
     SlotArray m_values;
@@ -88,4 +102,7 @@ private:
     int32_t m_backupOnClose = 0;
     int32_t m_modified = 0;
     platform::FileStatus m_status;
+    uint64_t m_sizeLimit = platform::kNoSizeLimit;
+    bool m_readOnly = false;       // loaded for reading only: never written
+    bool m_byteOrderMark = false;  // the text began with a UTF-8 byte-order mark
 };

@@ -1,7 +1,9 @@
 #include "Recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "ChannelMap.h"
 #include "Files.h"
@@ -44,12 +46,15 @@ std::string FormatLog(const SampleBuffer& samples, int32_t sampleCount) {
 }
 
 std::string SaveLog(const std::string& path, const SampleBuffer& samples, int32_t sampleCount) {
-    const bool existed = platform::FileExists(path);
-    const platform::FileStatus status =
-        platform::ReplaceFile(path, FormatLog(samples, sampleCount));
+    const bool existed = platform::FileExists(platform::LinkTarget(path));
+    platform::FileStatus status;
+    try {
+        status = platform::ReplaceFile(path, FormatLog(samples, sampleCount));
+    } catch (const std::bad_alloc&) {
+        status = platform::FileStatus::Failure(ENOMEM, "écriture de", path);
+    }
     if (status.ok()) return {};
-    return "Le journal n'a pas pu être enregistré dans « " + path +
-           " » : " + platform::DescribeFileError(status.error) +
+    return "Le journal n'a pas pu être enregistré dans « " + path + " » : " + status.reason +
            (existed ? ".\nLe fichier précédent n'a pas été modifié."
                     : ".\nAucun fichier n'a été créé.");
 }

@@ -42,6 +42,7 @@ void StopOnSliderMove(uint8_t& recording);
 std::string FormatLog(const SampleBuffer& samples, int32_t sampleCount);
 
 // Writes the log to path through a temporary file of the same folder renamed over it, so
-// a failure leaves a previous file whole. An empty recording still makes an empty file.
+// a failure leaves a previous file whole; a symbolic link stays and the file it names is
+// written (created when missing). An empty recording still makes an empty file.
 // Returns an empty text on success, else the French message for the operator.
 std::string SaveLog(const std::string& path, const SampleBuffer& samples, int32_t sampleCount);

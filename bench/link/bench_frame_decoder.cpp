@@ -1,5 +1,7 @@
 // Cost of decoding the glove's stream: per byte over a long buffer, and per read
-// of 115 bytes, what a 10 ms tick takes at 115200 baud.
+// of 115 bytes, what a 10 ms tick takes at 115200 baud. The per-byte figures are also
+// taken for the plain reading (the byte before ',' is the channel, the byte before
+// 0x00 the check byte, nothing else tried), what the link's decoder adds to.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "FrameDecoder.h"
 #include "LinkRead.h"
+#include "PlainFrameDecoder.h"
 
 namespace {
 
@@ -31,12 +34,13 @@ std::vector<uint8_t> GloveStream(size_t size, double noiseShare) {
     return s;
 }
 
-void BM_DecodePerByte(benchmark::State& state) {
+template <typename Decoder, auto Decode>
+void DecodePerByte(benchmark::State& state) {
     const std::vector<uint8_t> stream = GloveStream(1 << 20, state.range(0) / 100.0);
-    tactilink::StreamState decoder;
+    Decoder decoder;
     tactilink::SlotValues raw = {}, published = {};
     for (auto _ : state) {
-        tactilink::DecodeRead(stream.data(), stream.size(), decoder, raw, published);
+        Decode(stream.data(), stream.size(), decoder, raw, published);
         benchmark::DoNotOptimize(published);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
@@ -44,7 +48,19 @@ void BM_DecodePerByte(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * stream.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_DecodePerByte(benchmark::State& state) {
+    DecodePerByte<tactilink::StreamState, tactilink::DecodeRead>(state);
+}
 BENCHMARK(BM_DecodePerByte)
+    ->Arg(0)
+    ->Arg(30)
+    ->ArgName("noise_percent")
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReadingPerByte(benchmark::State& state) {
+    DecodePerByte<plainreading::StreamState, plainreading::DecodeRead>(state);
+}
+BENCHMARK(BM_PlainReadingPerByte)
     ->Arg(0)
     ->Arg(30)
     ->ArgName("noise_percent")

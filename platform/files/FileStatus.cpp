@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 
 #include "Files.h"
 
@@ -47,16 +46,76 @@ std::string DescribeFileError(int error) {
             return "ressource occupée";
         case EXDEV:
             return "fichier temporaire sur un autre support";
+        case ETXTBSY:
+            return "fichier en cours d'exécution";
+        case EINTR:
+            return "opération interrompue";
+        case EOVERFLOW:
+            return "fichier trop grand pour ce système";
+        case ESPIPE:
+        case ENXIO:
+        case ENODEV:
+            return "ce n'est pas un fichier ordinaire";
+        case EINVAL:
+            return "opération impossible sur ce fichier";
+        case EBADF:
+            return "fichier non ouvert";
+        case EFAULT:
+            return "adresse invalide";
+        case ENOLCK:
+            return "verrou impossible sur ce fichier";
+        case EDEADLK:
+            return "verrou en conflit avec un autre programme";
+        case EMLINK:
+            return "trop de liens vers ce fichier";
+        case ENOTEMPTY:
+            return "dossier non vide";
+        case EOPNOTSUPP:
+#if EOPNOTSUPP != ENOTSUP
+        case ENOTSUP:
+#endif
+        case ENOSYS:
+            return "opération non prise en charge par ce support";
+        case ESTALE:
+            return "fichier disparu du support réseau";
+        case ETIMEDOUT:
+            return "délai dépassé";
+        case ENOTCONN:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case EHOSTDOWN:
+        case ENETDOWN:
+        case ENETUNREACH:
+            return "support réseau injoignable";
+        case EPIPE:
+            return "plus personne ne lit ce fichier";
+        case ECANCELED:
+            return "opération annulée";
+        case EILSEQ:
+            return "nom de fichier aux caractères invalides";
+#if defined(EUCLEAN)
+        case EUCLEAN:
+            return "système de fichiers endommagé";
+#endif
+#if defined(ENOMEDIUM)
+        case ENOMEDIUM:
+            return "aucun support dans le lecteur";
+#endif
         default:
-            return std::string("erreur système ") + std::to_string(error) + " (" +
-                   std::strerror(error) + ")";
+            return "erreur inattendue du système (code " + std::to_string(error) + ")";
     }
 }
 
 FileStatus FileStatus::Failure(int error, const std::string& action, const std::string& path) {
+    return Failure(error, action, path, DescribeFileError(error != 0 ? error : EIO));
+}
+
+FileStatus FileStatus::Failure(int error, const std::string& action, const std::string& path,
+                               const std::string& reason) {
     FileStatus status;
     status.error = error != 0 ? error : EIO;
-    status.detail = action + " « " + path + " » : " + DescribeFileError(status.error);
+    status.reason = reason;
+    status.detail = action + " « " + path + " » : " + reason;
     return status;
 }
 

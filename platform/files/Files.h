@@ -1,9 +1,13 @@
 // File access for the program's file commands, over POSIX.
 //
-// Every operation that can fail returns a FileStatus: the errno value and a French
-// text naming the file and the reason, ready for a message box.
+// Every operation that can fail returns a FileStatus: the errno value, the reason in
+// French and a French text naming the file and the reason, ready for a message box.
+// Only regular files are ever opened: a named pipe, a device, a socket or a folder is
+// refused before it is opened, so that nothing waits on it or reads it without end.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,26 +16,42 @@ namespace platform {
 struct FileStatus {
     int error = 0;       // errno value; 0 when the operation succeeded
     std::string detail;  // French, e.g. "ouverture de « a.cal » : accès refusé"
+    std::string reason;  // French, the reason alone, e.g. "accès refusé"
 
     bool ok() const { return error == 0; }
     static FileStatus Success() { return {}; }
-    // action is a French noun phrase ("ouverture de", "écriture de"...), path the file concerned.
+    // action is a French noun phrase ("ouverture de", "écriture de"...), path the file
+    // concerned; the reason is that of the errno value.
     static FileStatus Failure(int error, const std::string& action, const std::string& path);
+    // The same with a reason of the caller's, for what no errno value tells (a named pipe
+    // where a file was expected, a file too large).
+    static FileStatus Failure(int error, const std::string& action, const std::string& path,
+                              const std::string& reason);
 };
 
-// The reason of an errno value in French ("accès refusé", "disque plein"...).
+// The reason of an errno value in French ("accès refusé", "disque plein"...). Every value
+// gets a French text; one that no file operation is known to give is called unexpected
+// and keeps its number.
 std::string DescribeFileError(int error);
 
 enum class OpenMode {
-    kExisting,         // the file must exist
-    kCreateIfMissing,  // a missing file is created empty; an existing one is not truncated
+    kExisting,         // reading and writing; the file must exist
+    kCreateIfMissing,  // reading and writing; a missing file is created empty, an existing
+                       // one is not truncated
+    kReadOnly,         // reading only; the file must exist and may grant reading only
 };
 
-// A file open for reading and writing, held exclusively: a second ExclusiveFile on the
-// same file fails while this one is open, from this process too (flock, non-blocking).
-// A read-only file (one whose mode grants writing to nobody) cannot be opened, not even
-// by root: such a file is left alone as the read-only attribute of the original
-// platform made it.
+// No limit on the bytes ReadAll takes.
+inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
+
+// A regular file held against other writers. Opened for reading and writing, it is held
+// exclusively: a second ExclusiveFile on the same file fails while this one is open, from
+// this process too (flock, non-blocking). Opened for reading only, it shares its hold
+// with other readers and keeps writers out. For reading and writing, a read-only file
+// (one whose mode grants writing to nobody) cannot be opened, not even by root: such a
+// file is left alone as the read-only attribute of the original platform made it.
+// Anything but a regular file (folder, named pipe, device, socket), also behind a
+// symbolic link, is refused without being opened.
 class ExclusiveFile {
 public:
     ExclusiveFile() = default;
@@ -40,8 +60,11 @@ public:
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
     FileStatus Open(const std::string& path, OpenMode mode);
-    // Reads from the start to the end. On a read error, contents holds what was read.
-    FileStatus ReadAll(std::string& contents);
+    // Reads from the start to the end. A file larger than maxBytes is refused before
+    // anything is read or allocated (EFBIG), and so is one that grows past it meanwhile;
+    // memory that runs out gives ENOMEM. On either, contents is empty. On a read error,
+    // contents holds what was read.
+    FileStatus ReadAll(std::string& contents, uint64_t maxBytes = kNoSizeLimit);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -50,11 +73,19 @@ private:
     std::string m_path;
 };
 
+// The file that path designates once the symbolic links that path names are followed,
+// link after link (a relative link from its own folder): path itself when it is no link,
+// the name the last link gives when that file is missing. Links in the folders of the
+// path are left to the system.
+std::string LinkTarget(const std::string& path);
+
 // Writes contents to a temporary file in the target's folder, flushes it to the disk
-// and renames it over path. An existing target must be writable and not held by an
-// ExclusiveFile; it keeps its permissions (and, where allowed, its owner). On any
-// failure the temporary file is removed and the target is left as it was. A symbolic
-// link is followed: the file it names is replaced and the link stays.
+// and renames it over path. An existing target must be a regular file, writable and not
+// held by an ExclusiveFile; it keeps its permissions (and, where allowed, its owner). On
+// any failure the temporary file is removed and the target is left as it was. A symbolic
+// link is followed (LinkTarget): the file it names is replaced, or created when missing,
+// and the link stays. The temporary's name fits the folder's name limit whatever the
+// length of the target's.
 FileStatus ReplaceFile(const std::string& path, const std::string& contents);
 
 // Copies the file at from to to, replacing a file of that name (through ReplaceFile,

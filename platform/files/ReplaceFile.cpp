@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
+#include "FileKind.h"
 #include "Files.h"
 
 namespace platform {
@@ -26,27 +29,58 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a path designates: a symbolic link to an existing file is replaced by the
-// file it names, so the link survives the rename.
-std::string ResolveTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+// As the kernel does, a chain of more links than this is a loop.
+constexpr int kMaxLinkHops = 40;
+
+// The target of path's links, or ELOOP in error when they never end.
+std::string FollowLinks(const std::string& path, int& error) {
+    std::string current = path;
+    for (int hop = 0;; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        if (hop == kMaxLinkHops) {
+            error = ELOOP;
+            return current;
+        }
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1,
+                           '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return current;
+        target.resize(static_cast<size_t>(length));
+        current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
     }
-    return path;
+}
+
+// The longest name the folder takes.
+size_t NameLimit(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
+// The temporary's name: ".<name>.tmp-<digits>", the name shortened (never inside a UTF-8
+// character) so that the whole fits the folder's limit.
+std::string TemporaryName(const std::string& name, size_t limit, unsigned long tag) {
+    const std::string suffix = ".tmp-" + std::to_string(tag % 100000000ul);
+    const size_t room = limit > suffix.size() + 1 ? limit - suffix.size() - 1 : 0;
+    size_t keep = std::min(name.size(), room);
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return "." + name.substr(0, keep) + suffix;
 }
 
 // Creates a new, hidden file next to target; the kernel applies the umask to 0666.
 int CreateTemporary(const std::string& target, std::string& temporary, int& error) {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".tmp-";
+    const std::string folder = FolderOf(target);
+    const size_t limit = NameLimit(folder);
     const auto clock =
         static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long tag =
             (clock ^ (static_cast<unsigned long>(::getpid()) << 20)) + counter.fetch_add(1) * 7919u;
-        temporary = stem + std::to_string(tag % 100000000ul);
+        temporary = folder + "/" + TemporaryName(NameOf(target), limit, tag);
         const int fd =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return fd;
@@ -83,7 +117,9 @@ void SyncFolder(const std::string& folder) {
 
 FileStatus ReplaceWithMode(const std::string& path, const std::string& contents,
                            const struct stat* modeSource) {
-    const std::string target = ResolveTarget(path);
+    int error = 0;
+    const std::string target = FollowLinks(path, error);
+    if (error != 0) return FileStatus::Failure(error, "écriture de", path);
 
     // An existing target is held for the whole write, so nobody else rewrites it meanwhile,
     // and it must be writable, as an in-place rewrite would require.
@@ -92,15 +128,16 @@ FileStatus ReplaceWithMode(const std::string& path, const std::string& contents,
     bool targetExists = false;
     if (::stat(target.c_str(), &targetInfo) == 0) {
         targetExists = true;
-        if (!S_ISREG(targetInfo.st_mode)) return FileStatus::Failure(EISDIR, "écriture de", path);
+        if (!S_ISREG(targetInfo.st_mode))
+            return NotARegularFile(targetInfo.st_mode, "écriture de", path);
         FileStatus opened = held.Open(target, OpenMode::kExisting);
-        if (!opened.ok()) return FileStatus::Failure(opened.error, "écriture de", path);
+        if (!opened.ok())
+            return FileStatus::Failure(opened.error, "écriture de", path, opened.reason);
     } else if (errno != ENOENT) {
         return FileStatus::Failure(errno, "écriture de", path);
     }
 
     std::string temporary;
-    int error = 0;
     const int fd = CreateTemporary(target, temporary, error);
     if (fd < 0) return FileStatus::Failure(error, "écriture de", path);
 
@@ -141,31 +178,43 @@ FileStatus ReplaceFile(const std::string& path, const std::string& contents) {
     return ReplaceWithMode(path, contents, nullptr);
 }
 
+std::string LinkTarget(const std::string& path) {
+    int error = 0;
+    return FollowLinks(path, error);
+}
+
 FileStatus CopyFile(const std::string& from, const std::string& to) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return FileStatus::Failure(errno, "copie de", from);
+    constexpr const char* kAction = "copie de";
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISREG(info.st_mode) ? errno : EISDIR;
-        ::close(fd);
-        return FileStatus::Failure(error, "copie de", from);
+    if (::stat(from.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return NotARegularFile(info.st_mode, kAction, from);
     }
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return FileStatus::Failure(errno, kAction, from);
+    auto fail = [fd](FileStatus status) {
+        ::close(fd);
+        return status;
+    };
+    if (::fstat(fd, &info) != 0) return fail(FileStatus::Failure(errno, kAction, from));
+    if (!S_ISREG(info.st_mode)) return fail(NotARegularFile(info.st_mode, kAction, from));
     std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return FileStatus::Failure(error, "copie de", from);
+    try {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count == 0) break;
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return fail(FileStatus::Failure(errno, kAction, from));
+            }
+            contents.append(buffer, static_cast<size_t>(count));
         }
-        contents.append(buffer, static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return fail(FileStatus::Failure(ENOMEM, kAction, from));
     }
     ::close(fd);
     FileStatus written = ReplaceWithMode(to, contents, &info);
-    if (!written.ok()) return FileStatus::Failure(written.error, "copie vers", to);
+    if (!written.ok()) return FileStatus::Failure(written.error, "copie vers", to, written.reason);
     return written;
 }
 

@@ -1,25 +1,27 @@
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace platform {
 
 struct SerialPort {
     int fd;
+    std::string path;
+    bool gone = false;  // sticky: a device once gone is reached again only by a new open
 };
 
 namespace {
 
-std::string DeviceOrDefault(const char* variable, const char* fallback) {
-    const char* named = std::getenv(variable);
-    return named != nullptr && named[0] != '\0' ? std::string(named) : std::string(fallback);
+// The errors with which a removed or hung-up device answers.
+bool MeansGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
 }
 
 // Raw 8-bit line at 115200 baud, 8N1: no echo, no line editing, no signals, no
@@ -43,12 +45,6 @@ void ConfigureLine(int fd) {
 
 }  // namespace
 
-std::string ResolvePortName(const std::string& name) {
-    if (name == "COM1") return DeviceOrDefault("TACTILINK_COM1", "/dev/ttyS0");
-    if (name == "COM2") return DeviceOrDefault("TACTILINK_COM2", "/dev/ttyS1");
-    return name;
-}
-
 SerialPort* OpenSerialPort(const std::string& name) {
     const std::string path = ResolvePortName(name);
     if (path.empty() || path[0] != '/') return nullptr;
@@ -68,13 +64,16 @@ SerialPort* OpenSerialPort(const std::string& name) {
     }
     (void)ioctl(fd, TIOCEXCL);
     ConfigureLine(fd);
-    return new SerialPort{fd};
+    return new SerialPort{fd, path};
 }
 
 long SerialQueuedBytes(SerialPort* port) {
     if (port == nullptr) return -1;
     int queued = 0;
-    if (ioctl(port->fd, FIONREAD, &queued) != 0) return -1;
+    if (ioctl(port->fd, FIONREAD, &queued) != 0) {
+        if (MeansGone(errno)) port->gone = true;
+        return -1;
+    }
     return queued;
 }
 
@@ -85,8 +84,30 @@ long ReadSerial(SerialPort* port, uint8_t* buffer, size_t maxBytes) {
     do {
         got = ::read(port->fd, buffer, maxBytes);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (MeansGone(errno)) port->gone = true;
+        return -1;
+    }
     return static_cast<long>(got);
+}
+
+bool SerialDeviceGone(SerialPort* port) {
+    if (port == nullptr) return false;
+    if (port->gone) return true;
+    // A hung-up terminal reports POLLHUP (with POLLERR) for good; a silent one reports
+    // nothing. A zero timeout: the question never waits.
+    pollfd watch{port->fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&watch, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) port->gone = true;
+    return port->gone;
+}
+
+std::string SerialPortPath(const SerialPort* port) {
+    return port != nullptr ? port->path : std::string();
 }
 
 void CloseSerialPort(SerialPort* port) {

@@ -1,6 +1,7 @@
 // The application object: one global instance whose InitInstance runs the program.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -20,6 +21,10 @@ public:
 // Builds the Qt application, installs the message box handler, runs InitInstance of the
 // registered instance and returns the process exit status.
 int RunApplication(int argc, char** argv);
+
+// Runs call once from whichever event loop runs next (the main window's modal loop, a
+// dialog's), after the events already waiting; at once when no application is up.
+void PostToEventLoop(std::function<void()> call);
 
 // Directory of the running executable.
 std::string ExecutableDirectory();

@@ -51,6 +51,7 @@
 #pragma once
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "Dialog.h"
 #include "DialogUnits.h"
 #include "FileDialog.h"

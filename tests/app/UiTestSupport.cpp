@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // A configuration folder of this run's own: nothing the tests do reaches the
+        // user's, and nothing of the user's reaches the tests.
+        config_ = std::make_unique<QTemporaryDir>();
+        ::setenv("XDG_CONFIG_HOME", config_->path().toLocal8Bit().constData(), 1);
         static int argc = 1;
         static char name[] = "chirolab-tests";
         static char* argv[] = {name, nullptr};
@@ -27,8 +32,10 @@ public:
     void TearDown() override {
         dirs_.clear();
         app_.reset();
+        config_.reset();
     }
     std::vector<std::unique_ptr<QTemporaryDir>> dirs_;
+    std::unique_ptr<QTemporaryDir> config_;
 
 private:
     std::unique_ptr<QApplication> app_;
@@ -100,6 +107,10 @@ bool ClickButton(QWidget* window, const QString& text) {
         }
     }
     return false;
+}
+
+std::string ConfigDir() {
+    return g_env->config_->path().toStdString();
 }
 
 std::string TempDir() {

@@ -33,6 +33,9 @@ void WhenModal(const QString& caption, std::function<void(QWidget*)> act, int ti
 // Clicks the push button of window whose text (mnemonics removed) is text.
 bool ClickButton(QWidget* window, const QString& text);
 
+// The configuration folder of this run (XDG_CONFIG_HOME), fresh and removed at the end.
+std::string ConfigDir();
+
 // A fresh temporary folder, removed at the end of the test program.
 std::string TempDir();
 

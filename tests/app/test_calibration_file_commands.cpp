@@ -5,10 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,10 +57,13 @@ QFileDialog* VisibleFileDialog() {
 struct DialogSeen {
     std::string title;
     std::string filter;
+    std::string typeLabel;  // what the file-type list shows
+    std::string folder;     // where the dialog started
     std::string suffix;
     bool existingOnly = false;
     bool stillOpenAfterAccept = false;
-    std::vector<std::string> boxes;  // texts of the questions and warnings it showed
+    std::vector<std::string> boxes;    // texts of the questions and warnings it showed
+    std::vector<std::string> buttons;  // the texts of their buttons, in order
 };
 
 void ChooseInFileDialog(const std::string& name, bool cancel, DialogSeen* seen,
@@ -68,6 +74,10 @@ void ChooseInFileDialog(const std::string& name, bool cancel, DialogSeen* seen,
     if (seen) {
         seen->title = dialog->windowTitle().toStdString();
         seen->filter = dialog->nameFilters().join("|").toStdString();
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+            seen->typeLabel = types->currentText().toStdString();
+        }
+        seen->folder = dialog->directory().absolutePath().toStdString();
         seen->suffix = dialog->defaultSuffix().toStdString();
         seen->existingOnly = dialog->fileMode() == QFileDialog::ExistingFile;
     }
@@ -84,7 +94,11 @@ void ChooseInFileDialog(const std::string& name, bool cancel, DialogSeen* seen,
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box || !box->isVisible()) continue;
-            if (seen) seen->boxes.push_back(box->text().toStdString());
+            if (seen) {
+                seen->boxes.push_back(box->text().toStdString());
+                for (QAbstractButton* b : box->buttons())
+                    seen->buttons.push_back(b->text().toStdString());
+            }
             QAbstractButton* yes = box->button(QMessageBox::Yes);
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             if (confirmOverwrite && yes) {
@@ -130,6 +144,7 @@ TEST_F(CalibrationFileCommands, SaveThenOpenThroughTheDialogs) {
                [&] { ChooseInFileDialog(dir / "atelier", false, &save); });
     EXPECT_EQ(save.title, "Enregistrer sous");
     EXPECT_EQ(save.filter, "CAL Calibration File (*.cal)");
+    EXPECT_EQ(save.typeLabel, "CAL Calibration File");  // the pattern is not shown
     EXPECT_EQ(save.suffix, "cal");
     EXPECT_FALSE(save.existingOnly);
     EXPECT_TRUE(save.boxes.empty());  // a new file needs no question
@@ -143,6 +158,7 @@ TEST_F(CalibrationFileCommands, SaveThenOpenThroughTheDialogs) {
                [&] { ChooseInFileDialog(dir / "atelier.cal", false, &open); });
     EXPECT_EQ(open.title, "Ouvrir");
     EXPECT_EQ(open.filter, "CAL Calibration File (*.cal)");
+    EXPECT_EQ(open.typeLabel, "CAL Calibration File");
     EXPECT_TRUE(open.existingOnly);
     EXPECT_TRUE(filetest::SameTable(opened, table));
     EXPECT_TRUE(g_messages.empty());
@@ -155,7 +171,10 @@ TEST_F(CalibrationFileCommands, SavingOverAnExistingFileAsksAndMerges) {
     DialogSeen save;
     RunCommand(ID_FILE_SAVE_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "c.cal", false, &save, true); });
-    EXPECT_EQ(save.boxes.size(), 1u);  // asked before replacing
+    // Asked before replacing, in French.
+    EXPECT_EQ(save.boxes,
+              std::vector<std::string>{"Le fichier c.cal existe déjà\nVoulez-vous l'écraser ?"});
+    EXPECT_EQ(save.buttons, (std::vector<std::string>{"&Oui", "&Non"}));
     const std::string written = filetest::ReadBytes(dir / "c.cal");
     EXPECT_EQ(written.rfind("[Autre]\r\nk=v\r\n[Articulation 0]\r\nMame=Auriculaire1\r\n", 0), 0u);
     EXPECT_TRUE(g_messages.empty());
@@ -182,22 +201,26 @@ TEST_F(CalibrationFileCommands, AMistypedNameToOpenIsRefusedByTheDialog) {
     RunCommand(ID_FILE_OPEN_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "nexiste_pas.cal", false, &open); });
     EXPECT_TRUE(open.stillOpenAfterAccept);
-    EXPECT_EQ(open.boxes.size(), 1u);  // the dialog's own "file not found" warning
+    // The dialog's own "file not found" warning, in French.
+    EXPECT_EQ(open.boxes, std::vector<std::string>{"nexiste_pas.cal\nFichier introuvable.\n"
+                                                   "Veuillez vérifier que le nom du fichier est "
+                                                   "correct."});
     EXPECT_FALSE(platform::FileExists(dir / "nexiste_pas.cal"));
     EXPECT_TRUE(filetest::SameTable(table, before));
 }
 
-TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
+TEST_F(CalibrationFileCommands, AReadOnlyFileOpensAndSavingIntoItIsTold) {
     const std::string previous = "[Articulation 0]\r\nMame=lecture seule\r\n";
     filetest::WriteBytes(dir / "ro.cal", previous);
     ::chmod((dir / "ro.cal").c_str(), 0444);
-    JointCalibration table[kJointCount], before[kJointCount];
+    JointCalibration table[kJointCount];
     filetest::FillGoldenTable(table);
-    filetest::FillGoldenTable(before);
 
     RunCommand(ID_FILE_OPEN_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr); });
-    EXPECT_TRUE(filetest::SameTable(table, before));
+    EXPECT_EQ(table[0].name, "lecture seule");
+    EXPECT_EQ(table[1].name, "");
+    EXPECT_TRUE(g_messages.empty());
     RunCommand(ID_FILE_SAVE_CALIBRATION, table,
                [&] { ChooseInFileDialog(dir / "ro.cal", false, nullptr, true); });
     EXPECT_EQ(filetest::ReadBytes(dir / "ro.cal"), previous);
@@ -205,13 +228,113 @@ TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
               (std::vector<std::string>{
                   std::string(platform::kDefaultCaption) + ": Le fichier de calibration « " +
                       (dir / "ro.cal") +
-                      " » ne peut pas être ouvert : accès refusé.\nLa calibration en cours n'a "
-                      "pas été modifiée.",
-                  std::string(platform::kDefaultCaption) + ": Le fichier de calibration « " +
-                      (dir / "ro.cal") +
                       " » ne peut pas être ouvert : accès refusé.\nLa calibration n'a pas été "
                       "enregistrée.",
               }));
+}
+
+TEST_F(CalibrationFileCommands, FailuresAreToldAndChangeNothing) {
+    // A file held by another command can be neither opened nor saved into.
+    const std::string previous = "[Articulation 0]\r\nMame=tenu\r\n";
+    filetest::WriteBytes(dir / "held.cal", previous);
+    platform::ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open(dir / "held.cal", platform::OpenMode::kExisting).ok());
+    JointCalibration table[kJointCount], before[kJointCount];
+    filetest::FillGoldenTable(table);
+    filetest::FillGoldenTable(before);
+
+    RunCommand(ID_FILE_OPEN_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "held.cal", false, nullptr); });
+    EXPECT_TRUE(filetest::SameTable(table, before));
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "held.cal", false, nullptr, true); });
+    EXPECT_EQ(filetest::ReadBytes(dir / "held.cal"), previous);
+    const std::string told = std::string(platform::kDefaultCaption) +
+                             ": Le fichier de calibration « " + (dir / "held.cal") +
+                             " » ne peut pas être ouvert : fichier utilisé par un autre programme.";
+    EXPECT_EQ(g_messages, (std::vector<std::string>{
+                              told + "\nLa calibration en cours n'a pas été modifiée.",
+                              told + "\nLa calibration n'a pas été enregistrée.",
+                          }));
+}
+
+TEST_F(CalibrationFileCommands, ATypedNameWithAQuoteIsOneNameInTheFolderItNames) {
+    // The process's current folder holds an unrelated b.cal that must stay as it is.
+    const std::string here = dir / "courant";
+    ::mkdir(here.c_str(), 0755);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    filetest::WriteBytes(here + "/b.cal", "sans rapport\r\n");
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(here));
+
+    JointCalibration table[kJointCount];
+    filetest::FillGoldenTable(table);
+    const std::string quoted = dir / "sub/a\"b.cal";
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(dir / "sub/a\"b", false, nullptr); });  // gets ".cal"
+    EXPECT_TRUE(platform::FileExists(quoted));
+    // Saving over it asks about that name, then merges into it.
+    QDir::setCurrent(QString::fromStdString(here));
+    DialogSeen again;
+    table[0].name = "autre";
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog(quoted, false, &again, true); });
+    EXPECT_EQ(again.boxes,
+              std::vector<std::string>{"Le fichier a\"b.cal existe déjà\nVoulez-vous l'écraser ?"});
+    // A relative name with a quote lands in the dialog's folder, whole.
+    QDir::setCurrent(QString::fromStdString(here));
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table,
+               [&] { ChooseInFileDialog("x\"y.cal", false, nullptr); });
+    EXPECT_TRUE(platform::FileExists(here + "/x\"y.cal"));
+
+    JointCalibration opened[kJointCount];
+    QDir::setCurrent(QString::fromStdString(here));
+    RunCommand(ID_FILE_OPEN_CALIBRATION, opened,
+               [&] { ChooseInFileDialog(quoted, false, nullptr); });
+    EXPECT_TRUE(filetest::SameTable(opened, table));
+    // A quoted name that does not exist is refused by the dialog, in French.
+    DialogSeen missing;
+    RunCommand(ID_FILE_OPEN_CALIBRATION, opened,
+               [&] { ChooseInFileDialog(dir / "sub/c\"d.cal", false, &missing); });
+    EXPECT_TRUE(missing.stillOpenAfterAccept);
+    EXPECT_EQ(missing.boxes, std::vector<std::string>{"c\"d.cal\nFichier introuvable.\n"
+                                                      "Veuillez vérifier que le nom du fichier "
+                                                      "est correct."});
+    QDir::setCurrent(previousFolder);
+
+    EXPECT_EQ(filetest::ReadBytes(here + "/b.cal"), "sans rapport\r\n");
+    std::vector<std::string> sub;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "sub")) {
+        sub.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(sub, std::vector<std::string>{"a\"b.cal"});
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(CalibrationFileCommands, DialogsStartInTheCurrentFolderAndKeepNoSharedState) {
+    // The toolkit's shared settings file of this run's configuration folder, as another
+    // program of the toolkit may leave it.
+    const std::string shared = uitest::ConfigDir() + "/QtProject.conf";
+    const std::string state =
+        "[FileDialog]\nlastVisited=file:///proc\nhistory=file:///proc, file:///sys\n"
+        "shortcuts=file:///proc\nviewMode=List\n";
+    filetest::WriteBytes(shared, state);
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    JointCalibration table[kJointCount];
+    DialogSeen open, save;
+    RunCommand(ID_FILE_OPEN_CALIBRATION, table, [&] { ChooseInFileDialog("", true, &open); });
+    RunCommand(ID_FILE_SAVE_CALIBRATION, table, [&] { ChooseInFileDialog("", true, &save); });
+    QDir::setCurrent(previousFolder);
+    EXPECT_EQ(open.folder, dir.path());
+    EXPECT_EQ(save.folder, dir.path());
+    EXPECT_EQ(filetest::ReadBytes(shared), state);  // neither read into the dialogs nor written
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(uitest::ConfigDir())) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"QtProject.conf"});
+    ::unlink(shared.c_str());
 }
 
 TEST_F(CalibrationFileCommands, TheConfigurationShowsAnOpenedCalibration) {

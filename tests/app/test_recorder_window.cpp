@@ -100,6 +100,11 @@ void SaveLogAs(CChirolabDlg& dlg, const std::string& folder, const char* name,
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         EXPECT_EQ(fd->nameFilters(), QStringList{"CSV Excel format (*.csv)"});
+        // The type list shows the label alone.
+        auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->currentText(), "CSV Excel format");
+        EXPECT_EQ(types->count(), 1);
         EXPECT_EQ(fd->defaultSuffix(), "csv");
         EXPECT_FALSE(fd->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);

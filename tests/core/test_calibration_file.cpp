@@ -189,6 +189,9 @@ TEST(CalibrationFile, OpeningReadsWhatTheFileHolds) {
          record("", 0, 0, 0, 0, 0)},
         {"other sections are read normally", "[Articulation 1]\nAN=1\n", 1,
          record("", 1, 0, 0, 0, 0)},
+        {"a UTF-8 byte-order mark before the first header",
+         "\xEF\xBB\xBF[Articulation 0]\r\nMame=Auriculaire1\r\nAN=3\r\nMin=100\r\n", 0,
+         record("Auriculaire1", 3, 100, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -205,4 +208,33 @@ TEST(CalibrationFile, OpeningReadsWhatTheFileHolds) {
         EXPECT_EQ(r.angleMax, c.expected.angleMax) << c.what;
         EXPECT_EQ(ReadBytes(dir / "c.cal"), c.file) << c.what;
     }
+}
+
+TEST(CalibrationFile, AByteOrderMarkIsReadAsAbsentAndStaysWhereItWas) {
+    TempDir dir;
+    const std::string path = dir / "windows.cal";
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string handMade = mark + "[Articulation 0]\r\nMame=Petit doigt\r\nAN=9\r\n";
+    WriteBytes(path, handMade);
+    JointCalibration table[kJointCount];
+    ASSERT_TRUE(LoadCalibration(path, table).ok);
+    EXPECT_EQ(table[0].name, "Petit doigt");
+    EXPECT_EQ(table[0].an, 9);
+
+    // Merged back: the mark first, once, and joint 0 still where it was.
+    FillGoldenTable(table);
+    ASSERT_TRUE(SaveCalibration(path, table).ok);
+    const std::string written = ReadBytes(path);
+    EXPECT_EQ(
+        written.rfind(mark + "[Articulation 0]\r\nMame=Auriculaire1\r\nAN=3\r\nMin=100\r\n", 0),
+        0u);
+    EXPECT_EQ(written.find(mark, 1), std::string::npos);
+    EXPECT_EQ(written.find("[Articulation 0]", 4), std::string::npos);  // no second joint 0
+    JointCalibration opened[kJointCount];
+    ASSERT_TRUE(LoadCalibration(path, opened).ok);
+    ExpectSameTable(opened, table);
+
+    // A new file gets no mark.
+    ASSERT_TRUE(SaveCalibration(dir / "new.cal", table).ok);
+    EXPECT_EQ(ReadBytes(dir / "new.cal").rfind("[Articulation 0]", 0), 0u);
 }

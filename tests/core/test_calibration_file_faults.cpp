@@ -42,8 +42,9 @@ TEST(CalibrationFileFaults, OpeningAFileThatCannotBeOpenedLeavesTheTable) {
         std::string reason;
     } cases[] = {
         {"missing: never created", false, 0, false, "fichier ou dossier introuvable"},
-        {"read-only", true, 0444, false, "accès refusé"},
         {"held by another", true, 0644, true, "fichier utilisé par un autre programme"},
+        {"held by another, and read-only", true, 0444, true,
+         "fichier utilisé par un autre programme"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -54,7 +55,9 @@ TEST(CalibrationFileFaults, OpeningAFileThatCannotBeOpenedLeavesTheTable) {
         }
         platform::ExclusiveFile holder;
         if (c.hold) {
+            ::chmod(path.c_str(), 0644);
             ASSERT_TRUE(holder.Open(path, platform::OpenMode::kExisting).ok());
+            ::chmod(path.c_str(), c.mode);
         }
         JointCalibration table[kJointCount], before[kJointCount];
         FillTable(table, 5);
@@ -68,6 +71,50 @@ TEST(CalibrationFileFaults, OpeningAFileThatCannotBeOpenedLeavesTheTable) {
         EXPECT_TRUE(SameTable(table, before)) << c.what;
         EXPECT_EQ(platform::FileExists(path), c.create) << c.what;
     }
+}
+
+TEST(CalibrationFileFaults, AReadOnlyFileOpensAndStaysAsItWas) {
+    TempDir dir;
+    const std::string path = dir / "reference.cal";
+    JointCalibration saved[kJointCount];
+    FillTable(saved, 4);
+    ASSERT_TRUE(SaveCalibration(path, saved).ok);
+    const std::string bytes = ReadBytes(path);
+    filetest::AgeFile(path);
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool unprivileged;
+    } cases[] = {
+        {"read-only for everyone, opened by root", 0444, false},
+        {"read-only for everyone, opened by its owner", 0444, true},
+        {"readable by its owner only", 0400, true},
+    };
+    filetest::GiveToChild(path);
+    for (const Case& c : cases) {
+        ::chmod(path.c_str(), c.mode);
+        const filetest::FileTimes before = filetest::TimesOf(path);
+        const std::string outcome = filetest::RunInChild({c.unprivileged, -1, 10}, [&] {
+            JointCalibration table[kJointCount];
+            FillTable(table, 9);
+            const CalibrationFileResult result = LoadCalibration(path, table);
+            return result.ok ? (SameTable(table, saved) ? "loaded" : "wrong table")
+                             : result.message;
+        });
+        EXPECT_EQ(outcome, "loaded") << c.what;
+        EXPECT_EQ(ReadBytes(path), bytes) << c.what;
+        EXPECT_TRUE(filetest::TimesOf(path) == before) << c.what;
+        EXPECT_EQ(filetest::ModeOf(path), c.mode) << c.what;
+    }
+    // Saving into it is still refused, and says so.
+    ::chmod(path.c_str(), 0444);
+    JointCalibration other[kJointCount];
+    FillTable(other, 1);
+    EXPECT_EQ(SaveCalibration(path, other).message,
+              "Le fichier de calibration « " + path +
+                  " » ne peut pas être ouvert : accès refusé.\nLa calibration n'a pas été "
+                  "enregistrée.");
+    EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 TEST(CalibrationFileFaults, SavingWhereTheFileCannotBeOpenedWritesNothing) {

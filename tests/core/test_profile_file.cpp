@@ -46,8 +46,24 @@ TEST(ProfileFileText, WritesBackEveryLineItRead) {
         {"nothing is trimmed", "  k  =  v  \r\n", "  k  =  v  \r\n"},
         {"bytes are kept as they are", std::string("k=\xc3\xa9\0z\r\n", 8),
          std::string("k=\xc3\xa9\0z\r\n", 8)},
+        {"a UTF-8 byte-order mark first is kept first, apart from the first line",
+         "\xEF\xBB\xBF[s]\nk=v\n", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
+        {"a byte-order mark alone stays alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"a byte-order mark further on is text", "k=v\n\xEF\xBB\xBF[s]\n",
+         "k=v\r\n\xEF\xBB\xBF[s]=\r\n"},
+        {"half a mark is text", "\xEF\xBB[s]\n", "\xEF\xBB[s]=\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(WrittenAfterLoading(c.input), c.written) << c.what;
+}
+
+TEST(ProfileFileText, AByteOrderMarkHidesNoHeaderNorKey) {
+    CProfileFile store(4);
+    store.LoadFromText("\xEF\xBB\xBF[Articulation 0]\r\nMame=Auriculaire1\r\n");
+    EXPECT_EQ(store.GetValue("Articulation 0", "Mame", "none"), "Auriculaire1");
+    store.LoadFromText("\xEF\xBB\xBFh=1\r\n");  // in the head, the first key
+    EXPECT_EQ(store.GetValue("", "h", "none"), "1");
+    store.LoadFromText("[s]\r\nk=v\r\n");  // a later text without a mark gets none
+    EXPECT_EQ(store.WrittenText(), "[s]\r\nk=v\r\n");
 }
 
 TEST(ProfileFileText, LinesOfAMegabyteAreReadWhole) {

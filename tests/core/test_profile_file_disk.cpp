@@ -49,6 +49,62 @@ TEST(ProfileFileDisk, LoadOpensTheFileAsAsked) {
     }
 }
 
+TEST(ProfileFileDisk, LoadForReadingOnlyTakesAReadOnlyFileAndNeverWritesIt) {
+    TempDir dir;
+    const std::string path = dir / "ro.cal";
+    WriteBytes(path, "[s]\r\nk=v\r\n");
+    ::chmod(path.c_str(), 0444);
+    const filetest::FileTimes before = filetest::TimesOf(path);
+    {
+        CProfileFile store(4);
+        ASSERT_TRUE(store.LoadReadOnly(path, true));
+        EXPECT_TRUE(store.Status().ok());
+        EXPECT_EQ(store.GetValue("S", "K", "d"), "v");
+        store.SetValue("s", "k", "changed");
+        EXPECT_EQ(store.Write(false), "");
+        EXPECT_EQ(store.Status().error, EACCES);
+        EXPECT_EQ(store.Status().detail,
+                  "écriture de « " + path + " » : fichier ouvert en lecture seule");
+        EXPECT_TRUE(store.IsModified());
+    }  // nor on discard
+    ::chmod(path.c_str(), 0644);
+    {
+        CProfileFile store(4);
+        ASSERT_TRUE(store.LoadReadOnly(path, true));
+        store.SetValue("s", "k", "changed");
+    }
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+    EXPECT_TRUE(filetest::TimesOf(path) == before);
+
+    CProfileFile store(4);
+    EXPECT_FALSE(store.LoadReadOnly(dir / "none.cal", true));  // never created
+    EXPECT_EQ(store.Status().error, ENOENT);
+    EXPECT_FALSE(platform::FileExists(dir / "none.cal"));
+    // A later Load for writing is an ordinary store again.
+    ASSERT_TRUE(store.Load(path, false, false, true, false));
+    store.SetValue("s", "k", "changed");
+    store.Write(false);
+    EXPECT_TRUE(store.Status().ok());
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=changed\r\n");
+}
+
+TEST(ProfileFileDisk, TheSizeLimitRefusesALargerFileWhole) {
+    TempDir dir;
+    WriteBytes(dir / "a.cal", "[s]\r\nk=v\r\n");  // 10 bytes
+    CProfileFile store(4);
+    store.SetSizeLimit(10);
+    ASSERT_TRUE(store.Load(dir / "a.cal", true, false, true, false));
+    EXPECT_EQ(store.GetValue("s", "k", "d"), "v");
+    store.SetSizeLimit(9);
+    EXPECT_FALSE(store.Load(dir / "a.cal", true, false, true, false));
+    EXPECT_EQ(store.Status().error, EFBIG);
+    EXPECT_EQ(store.Status().reason, "fichier trop grand (10 octets ; 9 au plus)");
+    EXPECT_EQ(store.Path(), "");
+    EXPECT_EQ(store.GetValue("s", "k", "d"), "d");
+    EXPECT_FALSE(store.LoadReadOnly(dir / "a.cal", true));
+    EXPECT_EQ(ReadBytes(dir / "a.cal"), "[s]\r\nk=v\r\n");
+}
+
 TEST(ProfileFileDisk, AFileHeldByAnotherCannotBeLoaded) {
     TempDir dir;
     WriteBytes(dir / "calib.cal", "[s]\r\nk=v\r\n");

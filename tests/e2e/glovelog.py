@@ -10,6 +10,8 @@ def read_frames(path):
     names = ["seq", "channel", "value", "good", "hex"]
     with open(path, encoding="utf-8") as f:
         for line in f:
+            if not line.endswith("\n"):
+                break  # the line glovesim is writing right now
             if line.startswith("#"):
                 for clause in line[1:].split(";"):
                     words = clause.split()

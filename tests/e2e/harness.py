@@ -206,6 +206,36 @@ def showing(acc):
     return acc.getState().contains(atspi().STATE_SHOWING)
 
 
+def popup_menu_items(act, timeout=10):
+    """The item texts (shortcuts cut off) of the pop-up menu that act() opens. The toolkit
+    lists no pop-up among the application's windows: the menu is caught by the event it
+    sends when it shows."""
+    from gi.repository import GLib
+    menus = []
+
+    def shown(event):
+        try:
+            if event.source.getRoleName() == "popup menu" and event.detail1:
+                menus.append(event.source)
+        except Exception:
+            pass
+    registry = atspi().Registry
+    registry.registerEventListener(shown, "object:state-changed:showing")
+    try:
+        act()
+        context = GLib.MainContext.default()
+        end = time.monotonic() + timeout
+        while not menus and time.monotonic() < end:
+            context.iteration(False)
+            time.sleep(0.01)
+    finally:
+        registry.deregisterEventListener(shown, "object:state-changed:showing")
+    if not menus:
+        fail("aucun menu surgissant ne s'est montré")
+    menu = menus[-1]
+    return [menu.getChildAtIndex(i).name.split("\t")[0] for i in range(menu.childCount)]
+
+
 # ---- X windows and keys
 
 def x_window(title, prefix=False):
@@ -362,10 +392,11 @@ class Glove:
     """tools/glovesim with scenario options, its device reached through a link so that a
     replugged device keeps the same name; every frame goes to its log."""
 
-    def __init__(self, build, work, *options, prefix=()):
-        """prefix: a command put before glovesim (taskset -c 0,1)."""
+    def __init__(self, build, work, *options, prefix=(), link=None):
+        """prefix: a command put before glovesim (taskset -c 0,1); link: the device's name
+        when not the run folder's (another glove plugged in under the same name)."""
         self.log = os.path.join(work, "glovesim.log")
-        self.link = glove_link(work)
+        self.link = link or glove_link(work)
         self._stderr = open(os.path.join(work, "glovesim.err"), "w")
         self.process = subprocess.Popen(
             list(prefix) + [os.path.join(build, "bin", "glovesim"), "--link", self.link,
@@ -406,27 +437,37 @@ class Glove:
 # ---- the program
 
 class Program:
-    """build/bin/Chirolab (or another executable) started in cwd with COM1 on device,
-    once it shows on the accessibility bus with its main window."""
+    """build/bin/Chirolab (or another executable) started in cwd with COM1 on device and
+    the command-line arguments args, once it shows on the accessibility bus with its main
+    window. device None leaves TACTILINK_COM1 unset, for the runs where the configuration
+    file names COM1."""
 
-    def __init__(self, executable, device, cwd, preexec=None, extra_env=None):
-        env = dict(os.environ, TACTILINK_COM1=device, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1")
+    def __init__(self, executable, device, cwd, preexec=None, extra_env=None, args=()):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        if device is None:
+            env.pop("TACTILINK_COM1", None)
+        else:
+            env["TACTILINK_COM1"] = device
         env.pop("QT_QPA_PLATFORM", None)
         own = tempfile.mkdtemp(prefix="chirolab-run-")
         # A private runtime folder, as a desktop session gives one (Qt warns without it).
         runtime = os.path.join(own, "runtime")
         os.mkdir(runtime, 0o700)
         env["XDG_RUNTIME_DIR"] = runtime
+        # A configuration folder of the run's own: the user's ~/.config is never read or
+        # written, and nothing one run leaves there reaches another.
+        self.config_dir = os.path.join(own, "config")
+        os.mkdir(self.config_dir, 0o700)
+        env["XDG_CONFIG_HOME"] = self.config_dir
         env.update(extra_env or {})
         self.stderr_path = os.path.join(own, "stderr")
         self.stderr = open(self.stderr_path, "w+", encoding="utf-8")
         self.process = None
         self.app = None
         for attempt in range(3):
-            self.process = subprocess.Popen([executable], env=env, cwd=cwd,
-                                            preexec_fn=preexec, stdout=subprocess.DEVNULL,
-                                            stderr=self.stderr)
+            self.process = subprocess.Popen([executable] + [str(a) for a in args], env=env,
+                                            cwd=cwd, preexec_fn=preexec,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
             wait_for(lambda: self.process.poll() is not None or self.find_application(), 120,
                      "Chirolab sur le bus d'accessibilité")
             if self.process.poll() is None:
@@ -617,7 +658,8 @@ class Session:
             s.program.connect()
     """
 
-    def __init__(self, build, glove_options=(), extra_env=None, cwd=None, sim_seconds=600):
+    def __init__(self, build, glove_options=(), extra_env=None, cwd=None, sim_seconds=600,
+                 args=()):
         build = os.path.abspath(build)
         # A loaded machine may still be bringing the X server up.
         wait_for(lambda: subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
@@ -627,7 +669,7 @@ class Session:
         self.glove = Glove(build, self.work, "--duration", sim_seconds, *glove_options)
         try:
             self.program = Program(program_path(build), self.glove.link, cwd or data_dir(build),
-                                   extra_env=extra_env)
+                                   extra_env=extra_env, args=args)
         except BaseException:
             self.glove.stop()
             raise
@@ -660,16 +702,19 @@ def mnemonic_of(text):
 class Harness:
     """glovesim and Chirolab started in a fresh folder (Program and Glove), driven by the
     accessible names of the controls. Options: Harness(glovesim_args=["--noise", "0.1"],
-    extra_env={...}, start_glove=False) for a run with no glove (COM1 then names a
+    extra_env={...}, args=["--osc", "127.0.0.1:9000"], start_glove=False) for a run with
+    the program's own options, or with no glove (COM1 then names a
     missing device). Every wait raises Failure with what it waited for, at once when the
     program ended meanwhile."""
 
-    def __init__(self, glovesim_args=(), extra_env=None, start_glove=True, program=None):
+    def __init__(self, glovesim_args=(), extra_env=None, start_glove=True, program=None,
+                 args=()):
         self.build = default_build_dir()
         self.executable = program or program_path(self.build)
         self.glovesim_args = list(glovesim_args)
         self.extra_env = dict(extra_env or {})
         self.start_glove = start_glove
+        self.args = list(args)
         self.tmp = None
         self.glove = None
         self.program = None
@@ -681,7 +726,8 @@ class Harness:
             if self.start_glove:
                 self.glove = Glove(self.build, self.tmp, *self.glovesim_args)
             device = self.glove.link if self.glove else os.path.join(self.tmp, "no-glove")
-            self.program = Program(self.executable, device, self.tmp, extra_env=self.extra_env)
+            self.program = Program(self.executable, device, self.tmp, extra_env=self.extra_env,
+                                   args=self.args)
         except BaseException:
             self.__exit__()
             raise

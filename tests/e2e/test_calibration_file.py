@@ -187,10 +187,10 @@ def second_run(path):
         h.set_text(dialog, "Nom de fichier :", locked)
         h.press(dialog, "Enregistrer")
         question = h.wait(lambda: next((w for w in windows(h) if w is not None
-                                        and w.name != "Chirolab" and has_button(h, w, "Yes")),
+                                        and w.name != "Chirolab" and has_button(h, w, "Oui")),
                                        None),
                           5, "the question before replacing the file")
-        h.press(question, "Yes")
+        h.press(question, "Oui")
         box = h.window("Erreur")
         # find fails unless the box tells exactly this.
         h.find(box, "Le fichier de calibration « %s » ne peut pas être ouvert : accès "

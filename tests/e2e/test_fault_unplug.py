@@ -8,14 +8,16 @@ without any action.
 
 glovesim's pseudo-terminal disappears while "Go" records: the program must neither
 freeze nor crash, the throughput must fall to "0 bps", the channel boxes must keep the
-last values they showed, and "&Connect" to the device once it is back must read again.
+last values they showed. Once the device is back under the same name the program reads it
+again by itself, with no "&Connect"; "&Connect" then finds COM1 held by the program, says
+"Impossible d'ouvrir COM1" as always, and the connection goes on.
 
 Usage: test_fault_unplug.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
 import time
 
 from harness import (Glove, Program, build_dir, data_dir, fail, find, press,
-                     program_path, snapshot, wait_for, wire_of_channel, work_dir)
+                     program_path, showing, snapshot, wait_for, wire_of_channel, work_dir)
 
 PAUSE_AT_S = 6.0
 PAUSE_S = 10.0
@@ -24,6 +26,15 @@ REPLUG_AFTER_S = 4.0
 
 
 connected = 0.0
+
+
+def showing_window(program, caption):
+    """The program's showing top-level window of that caption (a message box too)."""
+    for i in range(program.app.childCount):
+        w = program.app.getChildAtIndex(i)
+        if w is not None and w.name == caption and showing(w):
+            return w
+    return None
 
 
 def check_silence(program, boxes, since, what, until=None):
@@ -104,13 +115,26 @@ def main():
 
         replugged = wait_for(lambda: glove.events("replug"), REPLUG_AFTER_S + 10,
                              "rebranchement")[0]
-        if program.rate_bps() != 0:
-            fail("du débit sans gant : %s" % program.label("Débit"))
         print("rebranché %.1f s après le débranchement" % (replugged - unplugged))
-        program.connect()
+        wait_for(lambda: snapshot(boxes) != after, 10, "nouvelles valeurs sans « Connect »")
+        wait_for(lambda: (program.rate_bps() or 0) > 50000, 5,
+                 "débit après le rebranchement (%s)" % program.label("Débit"))
+        reopened = wait_for(lambda: [t for t in glove.events("reader") if t > replugged], 5,
+                            "réouverture")[0]
+        print("relu sans « Connect », ouvert %.0f ms après le rebranchement : %s"
+              % ((reopened - replugged) * 1000, program.label("Débit")))
+
+        # "&Connect" once the glove is back: the program already holds COM1.
+        port = program.dialog("Glove", "c", "Choix du port")
+        press(find(port, "push button", "Connect"))
+        box = wait_for(lambda: showing_window(program, "Erreur"), 10, "« Erreur »")
+        if find(box, "label", "Impossible d'ouvrir COM1") is None:
+            fail("message attendu : Impossible d'ouvrir COM1")
+        press(find(box, "push button", "OK"))
+        wait_for(lambda: showing_window(program, "Erreur") is None, 10, "fin de « Erreur »")
+        before = snapshot(boxes)
+        wait_for(lambda: snapshot(boxes) != before, 5, "valeurs après « Connect »")
         wait_for(lambda: (program.rate_bps() or 0) > 50000, 5, "débit après « Connect »")
-        wait_for(lambda: snapshot(boxes) != after, 5, "nouvelles valeurs après « Connect »")
-        print("relu : %s" % program.label("Débit"))
 
         status = program.quit()
         if status != 0:

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Installation into a temporary prefix, and the installed program run from elsewhere.
 
-`cmake --install BUILD --prefix P` must lay out the program, the three libraries, the
-data files, the desktop entry and the icons; the installed program, started from an
+`cmake --install BUILD --prefix P` must lay out the program (and its lower-case link),
+the simulated glove, the three libraries, the data files, the desktop entry, the icons,
+the AppStream file and the manual pages; the installed program, started from an
 empty folder with nothing of the build in its environment, must come up, link its
 libraries from P, show its icon and the hand drawing of the input configuration
 (both read from P/share/chirolab), and quit with status 0 and no error output.
@@ -21,6 +22,8 @@ from harness import Program, build_dir, fail, find, press, wait_for, x_window
 
 EXPECTED = [
     "bin/Chirolab",
+    "bin/chirolab",
+    "bin/chirolab-glovesim",
     "lib/libTactilink.so",
     "lib/libManovis.so",
     "lib/libChirolabMessage.so",
@@ -32,6 +35,10 @@ EXPECTED = [
     "share/icons/hicolor/32x32/apps/chirolab.png",
     "share/icons/hicolor/64x64/apps/chirolab.png",
     "share/icons/hicolor/256x256/apps/chirolab.png",
+    "share/metainfo/org.chirolab.Chirolab.metainfo.xml",
+    "share/man/man1/chirolab.1",
+    "share/man/man1/Chirolab.1",
+    "share/man/man1/chirolab-glovesim.1",
 ]
 
 
@@ -94,6 +101,17 @@ def main():
             if os.path.join(prefix, "bin/../lib", lib) not in line and \
                     os.path.join(prefix, "lib", lib) not in line:
                 fail("%s n'est pas pris dans le préfixe : %r" % (lib, line.strip()))
+        # The lower-case command and the manual page of the other name are relative links,
+        # valid wherever the prefix is.
+        for link, target in (("bin/chirolab", "Chirolab"),
+                             ("share/man/man1/Chirolab.1", "chirolab.1")):
+            path = os.path.join(prefix, link)
+            if not os.path.islink(path) or os.readlink(path) != target:
+                fail("%s n'est pas un lien vers %s" % (link, target))
+        glovesim = subprocess.run([os.path.join(prefix, "bin/chirolab-glovesim"), "--help"],
+                                  capture_output=True, text=True)
+        if glovesim.returncode != 0 or "--link" not in glovesim.stdout:
+            fail("chirolab-glovesim --help : statut %d" % glovesim.returncode)
         print("installés : %d fichiers listés" % len(listed))
 
         # The build's folder must play no part: another folder, no build path around.

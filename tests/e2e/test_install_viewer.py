@@ -44,7 +44,8 @@ def main():
     program = None
     try:
         install(build, prefix)
-        program = Program(os.path.join(prefix, "bin", "Chirolab"), "/dev/null", elsewhere)
+        # Through the lower-case command: the data folder is found from the program itself.
+        program = Program(os.path.join(prefix, "bin", "chirolab"), "/dev/null", elsewhere)
         window = program.open_viewer()
         time.sleep(2.0)
         errors = error_boxes(program)

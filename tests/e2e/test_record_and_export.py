@@ -39,8 +39,9 @@ def export(h, path):
     dialog = h.window("Enregistrer sous")
     # Through the accessibility bus, as a screen reader user would: the file name box and
     # the "Enregistrer" button. The default extension completes the name.
-    # The one file type offered (find raises when no such control shows).
-    h.find(dialog, "CSV Excel format (*.csv)", "combo box")
+    # The one file type offered, by its label alone (find raises when no such control
+    # shows).
+    h.find(dialog, "CSV Excel format", "combo box")
     h.set_text(dialog, "Nom de fichier :", path)
     h.press(dialog, "Enregistrer")
     h.gone("Enregistrer sous")

@@ -124,7 +124,34 @@ inline void GiveToChild(const std::string& path) {
 struct ChildOptions {
     bool unprivileged = false;     // drop to the user nobody when running as root
     long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    unsigned alarmSeconds = 0;     // a child still running then is killed (it "died")
+    long long memoryRoom = -1;     // RLIMIT_AS: the child's size at the start plus this
 };
+
+// True in a build under AddressSanitizer, whose shadow memory no address-space limit
+// leaves room for.
+inline constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// The size of this process's address space, in bytes (VmSize).
+inline long long AddressSpaceSize() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::atoll(line.c_str() + 7) * 1024;
+    }
+    return 0;
+}
 
 // Runs scenario in a forked child and returns the text it produced; a child that
 // crashed or could not set itself up gives a text that starts with "child:".
@@ -150,6 +177,13 @@ inline std::string RunInChild(const ChildOptions& options,
             ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
             if (!ready) result = "child: cannot limit the file size";
         }
+        if (ready && options.memoryRoom >= 0) {
+            const rlim_t size = static_cast<rlim_t>(AddressSpaceSize() + options.memoryRoom);
+            const rlimit limit{size, size};
+            ready = ::setrlimit(RLIMIT_AS, &limit) == 0;
+            if (!ready) result = "child: cannot limit the memory";
+        }
+        if (options.alarmSeconds > 0) ::alarm(options.alarmSeconds);
         if (ready) result = scenario();
         size_t done = 0;
         while (done < result.size()) {

@@ -13,10 +13,15 @@ namespace {
 
 // The written form worked out line by line, independently of the store: headers with a
 // name stay, "[]" disappears, an entry with an empty key becomes its bare value, a line
-// without "=" gains one.
+// without "=" gains one; a UTF-8 byte-order mark at the very start stays first, apart
+// from the first line.
 std::string ExpectedWrittenForm(std::string_view text) {
     std::string out;
     size_t start = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        out = "\xEF\xBB\xBF";
+        start = 3;
+    }
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         std::string_view line =
@@ -55,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.LoadFromText(input);
     const std::string written = store.WrittenText();
     Check(written == ExpectedWrittenForm(input));
-    Check(written.empty() || written.compare(written.size() - 2, 2, "\r\n") == 0);
+    const size_t mark = written.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    Check(written.size() == mark || written.compare(written.size() - 2, 2, "\r\n") == 0);
 
     CProfileFile reread(1);
     reread.LoadFromText(written);

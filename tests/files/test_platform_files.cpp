@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "FileTestSupport.h"
 #include "Files.h"
+#include "HostileFiles.h"
 
 using filetest::ReadBytes;
 using filetest::TempDir;
@@ -362,4 +364,236 @@ TEST(DataFiles, AreLookedForInTheCurrentFolderThenBesideTheProgram) {
     EXPECT_EQ(fromCurrent, here_dir / name);
     EXPECT_EQ(missing, "");
     EXPECT_EQ(platform::FindDataFile(""), "");
+}
+
+TEST(ExclusiveFile, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
+    filetest::HostileFiles hostile;
+    const std::string before = hostile.State();
+    // In a child with an alarm: a named pipe opened for reading would wait for a writer.
+    const std::string outcome = filetest::RunInChild({false, -1, 10}, [&] {
+        std::string seen;
+        for (const auto& entry : hostile.NotRegularFiles()) {
+            for (const platform::OpenMode mode :
+                 {platform::OpenMode::kExisting, platform::OpenMode::kCreateIfMissing,
+                  platform::OpenMode::kReadOnly}) {
+                platform::ExclusiveFile file;
+                const platform::FileStatus status = file.Open(entry.path, mode);
+                seen += std::string(entry.what) + ": " + status.detail + "|" + status.reason +
+                        (file.IsOpen() ? " (open)" : "") + "\n";
+            }
+        }
+        return seen;
+    });
+    std::string expected;
+    for (const auto& entry : hostile.NotRegularFiles()) {
+        for (int mode = 0; mode < 3; ++mode) {
+            expected += std::string(entry.what) + ": ouverture de « " + entry.path +
+                        " » : " + entry.reason + "|" + entry.reason + "\n";
+        }
+    }
+    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(hostile.State(), before);
+}
+
+TEST(ExclusiveFile, AFileOverTheLimitIsRefusedBeforeAnythingIsRead) {
+    filetest::HostileFiles hostile;
+    TempDir dir;
+    const uint64_t limit = 1000;
+    WriteBytes(dir / "exact", std::string(limit, 'x'));
+    WriteBytes(dir / "over", std::string(limit + 1, 'x'));
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string reason;
+    } cases[] = {
+        {dir / "exact", true, ""},
+        {dir / "over", false, "fichier trop grand (1001 octets ; 1000 au plus)"},
+        {hostile.sparse(), false, "fichier trop grand (21474836480 octets ; 1000 au plus)"},
+    };
+    // Under a memory limit far below the sparse file: reading it would end the child.
+    const std::string outcome =
+        filetest::RunInChild({false, -1, 10, filetest::kAddressSanitizer ? -1 : 64LL << 20}, [&] {
+            std::string seen;
+            for (const Case& c : cases) {
+                platform::ExclusiveFile file;
+                if (!file.Open(c.path, platform::OpenMode::kReadOnly).ok()) return "open " + c.path;
+                std::string contents = "stale";
+                const platform::FileStatus status = file.ReadAll(contents, limit);
+                seen += std::to_string(status.error) + " " + status.reason + " " +
+                        std::to_string(contents.size()) + "\n";
+            }
+            return seen;
+        });
+    EXPECT_EQ(outcome, "0  1000\n" + std::to_string(EFBIG) + " " + cases[1].reason + " 0\n" +
+                           std::to_string(EFBIG) + " " + cases[2].reason + " 0\n");
+}
+
+TEST(ExclusiveFile, OpensForReadingOnlyAFileThatGrantsReadingOnly) {
+    TempDir dir;
+    const std::string path = dir / "ro.cal";
+    WriteBytes(path, "[s]\r\nk=v\r\n");
+    ::chmod(path.c_str(), 0444);
+    filetest::GiveToChild(path);
+    const filetest::FileTimes before = filetest::TimesOf(path);
+    // As root and as an ordinary user the same.
+    for (const bool unprivileged : {false, true}) {
+        const std::string outcome = filetest::RunInChild({unprivileged, -1, 10}, [&] {
+            platform::ExclusiveFile reader, secondReader, writer;
+            std::string contents;
+            const std::string openedDetail =
+                reader.Open(path, platform::OpenMode::kReadOnly).detail;
+            const std::string readDetail = reader.ReadAll(contents).detail;
+            const std::string opened = openedDetail + "|" + readDetail + "|" + contents;
+            // Readers share the file; a writer is kept out while they hold it.
+            const std::string shared =
+                secondReader.Open(path, platform::OpenMode::kReadOnly).ok() ? "shared" : "alone";
+            ::chmod(path.c_str(), 0644);
+            const int writerError = writer.Open(path, platform::OpenMode::kExisting).error;
+            ::chmod(path.c_str(), 0444);
+            return opened + "|" + shared + "|" + std::to_string(writerError);
+        });
+        EXPECT_EQ(outcome, "||[s]\r\nk=v\r\n|shared|" + std::to_string(EWOULDBLOCK))
+            << "unprivileged " << unprivileged;
+    }
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=v\r\n");
+    EXPECT_TRUE(filetest::TimesOf(path) == before);
+
+    // A reading is kept out while a writer holds the file.
+    ::chmod(path.c_str(), 0644);
+    platform::ExclusiveFile writer, reader;
+    ASSERT_TRUE(writer.Open(path, platform::OpenMode::kExisting).ok());
+    EXPECT_EQ(reader.Open(path, platform::OpenMode::kReadOnly).error, EWOULDBLOCK);
+    // Reading only never creates.
+    EXPECT_EQ(reader.Open(dir / "none.cal", platform::OpenMode::kReadOnly).error, ENOENT);
+    EXPECT_FALSE(platform::FileExists(dir / "none.cal"));
+}
+
+TEST(ReplaceFile, RefusesWhatIsNoRegularFileAndSaysWhatItIs) {
+    filetest::HostileFiles hostile;
+    const std::string before = hostile.State();
+    const std::string outcome = filetest::RunInChild({false, -1, 10}, [&] {
+        std::string seen;
+        for (const auto& entry : hostile.NotRegularFiles()) {
+            seen += platform::ReplaceFile(entry.path, "1;2\r\n").detail + "\n";
+            seen += platform::CopyFile(entry.path, hostile.dir() / "copie").detail + "\n";
+        }
+        return seen;
+    });
+    std::string expected;
+    for (const auto& entry : hostile.NotRegularFiles()) {
+        expected += "écriture de « " + entry.path + " » : " + entry.reason + "\n";
+        expected += "copie de « " + entry.path + " » : " + entry.reason + "\n";
+    }
+    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(hostile.State(), before);  // nothing written, no temporary left
+}
+
+TEST(ReplaceFile, KeepsSymbolicLinksAndWritesTheFileTheyName) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // name, what it points to
+        const char* existing;                                    // a file there before, or nullptr
+        const char* written;  // the file that gets the bytes, or nullptr: refused
+        int error;
+    } cases[] = {
+        {"link to a file elsewhere",
+         {{"a.csv", "autre/vrai.csv"}},
+         "autre/vrai.csv",
+         "autre/vrai.csv",
+         0},
+        {"dangling link, relative",
+         {{"a.csv", "autre/nouveau.csv"}},
+         nullptr,
+         "autre/nouveau.csv",
+         0},
+        {"dangling link, absolute", {{"a.csv", "@/autre/abs.csv"}}, nullptr, "autre/abs.csv", 0},
+        {"chain of links, the last dangling",
+         {{"a.csv", "autre/b.csv"}, {"autre/b.csv", "../c.csv"}},
+         nullptr,
+         "c.csv",
+         0},
+        {"link into a missing folder", {{"a.csv", "absent/x.csv"}}, nullptr, nullptr, ENOENT},
+        {"loop of links", {{"a.csv", "b.csv"}, {"b.csv", "a.csv"}}, nullptr, nullptr, ELOOP},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ::mkdir((dir / "autre").c_str(), 0755);
+        if (c.existing) WriteBytes(dir / c.existing, "old");
+        for (const auto& [name, target] : c.links) {
+            const std::string to =
+                target[0] == '@' ? dir.path() + std::string(target + 1) : std::string(target);
+            ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << c.what;
+        }
+        const platform::FileStatus status = platform::ReplaceFile(dir / "a.csv", "1;2\r\n");
+        EXPECT_EQ(status.error, c.error) << c.what << ": " << status.detail;
+        for (const auto& link : c.links) {
+            struct stat info {};
+            ASSERT_EQ(::lstat((dir / link.first).c_str(), &info), 0) << c.what;
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.what << ": " << link.first;
+        }
+        std::vector<std::string> files;  // every regular file left, links excluded
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+            if (std::filesystem::symlink_status(e.path()).type() ==
+                std::filesystem::file_type::regular) {
+                files.push_back(e.path().string().substr(dir.path().size() + 1));
+            }
+        }
+        std::vector<std::string> expected;
+        if (c.written) {
+            expected.push_back(c.written);
+            EXPECT_EQ(ReadBytes(dir / c.written), "1;2\r\n") << c.what;
+        }
+        EXPECT_EQ(Sorted(files), expected) << c.what;  // no temporary left anywhere
+    }
+    EXPECT_EQ(platform::DescribeFileError(ELOOP), "trop de liens symboliques");
+}
+
+TEST(ReplaceFile, SavesEveryNameTheFileSystemTakes) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (size_t length = 240; length <= 255; ++length) names.push_back(std::string(length, 'n'));
+    // 2-byte characters: the temporary's shortened name must not end inside one.
+    std::string accented;
+    while (accented.size() + 2 <= 255) accented += "é";
+    names.push_back(accented);
+    names.push_back(accented.substr(0, 250) + ".cal");
+    for (const std::string& name : names) {
+        const std::string path = dir / name;
+        const platform::FileStatus status = platform::ReplaceFile(path, "x");
+        EXPECT_TRUE(status.ok()) << name.size() << " bytes: " << status.detail;
+        EXPECT_EQ(ReadBytes(path), "x") << name.size();
+        ASSERT_TRUE(platform::ReplaceFile(path, "y").ok()) << name.size();  // and over itself
+        EXPECT_EQ(ReadBytes(path), "y");
+        ::unlink(path.c_str());
+    }
+    EXPECT_TRUE(dir.Names().empty());
+
+    // A write that fails still removes its temporary, for the longest names too.
+    const std::string longest = dir / std::string(255, 'n');
+    WriteBytes(longest, "previous");
+    const std::string outcome = filetest::RunInChild(
+        {false, 16}, [&] { return platform::ReplaceFile(longest, std::string(4096, 'z')).reason; });
+    EXPECT_EQ(outcome, "fichier trop grand");
+    EXPECT_EQ(ReadBytes(longest), "previous");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{std::string(255, 'n')});
+    // A name past the limit is told as such.
+    EXPECT_EQ(platform::ReplaceFile(dir / std::string(256, 'n'), "x").reason,
+              "nom de fichier trop long");
+}
+
+TEST(FileStatus, EveryErrorIsToldInFrench) {
+    for (int error = 1; error < 134; ++error) {
+        const std::string reason = platform::DescribeFileError(error);
+        const std::string english = std::strerror(error);
+        EXPECT_FALSE(reason.empty()) << error;
+        EXPECT_EQ(reason.find(english), std::string::npos) << error << ": " << reason;
+        EXPECT_EQ(platform::FileStatus::Failure(error, "lecture de", "f").reason, reason);
+    }
+    EXPECT_EQ(platform::DescribeFileError(ESPIPE), "ce n'est pas un fichier ordinaire");
+    EXPECT_EQ(platform::DescribeFileError(EPROTO),
+              "erreur inattendue du système (code " + std::to_string(EPROTO) + ")");
+    const platform::FileStatus own =
+        platform::FileStatus::Failure(EINVAL, "lecture de", "/d/a.cal", "raison donnée");
+    EXPECT_EQ(own.detail, "lecture de « /d/a.cal » : raison donnée");
+    EXPECT_EQ(own.reason, "raison donnée");
 }

@@ -1,6 +1,7 @@
 // Builds glove frames for the tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,10 +23,14 @@ inline Bytes ValueBytes(uint32_t value, int width = 0) {
 }
 
 inline Bytes FrameWithCheck(uint8_t channel, const Bytes& valueBytes, uint8_t check) {
-    Bytes out{channel, 0x2C};
-    out.insert(out.end(), valueBytes.begin(), valueBytes.end());
-    out.push_back(check);
-    out.push_back(0x00);
+    // Sized once and filled in place: gcc 12 at -O2 and above takes the growth path of
+    // vector::insert for an overflow (-Warray-bounds) when the frame grows piece by piece.
+    Bytes out(valueBytes.size() + 4);
+    out[0] = channel;
+    out[1] = 0x2C;
+    std::copy(valueBytes.begin(), valueBytes.end(), out.begin() + 2);
+    out[out.size() - 2] = check;
+    out[out.size() - 1] = 0x00;
     return out;
 }
 

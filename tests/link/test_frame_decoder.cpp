@@ -52,9 +52,31 @@ std::vector<Case> Cases() {
         {"ThreeByteValueKeptRawOnly",
          {{2, 321}},
          {{Frame(3, 70000, 3), {{2, 70000}}, {{2, 321}}, Bit(2)}}},
-        // (3 + 252) mod 255 = 0: the last value byte is read as the check byte.
+        // (3 + 252) mod 255 = 0: the last value byte is read as the check byte. With one
+        // value byte the frame is not of the glove's two-byte shape, so nothing else is
+        // tried and the value stays lost.
         {"CheckByteZeroLosesTheValue", {}, {{FrameWithCheck(3, {0xFC}, 0x00), {}, {}, Bit(2)}}},
-        {"LastValueByteZeroLosesTheValue", {}, {{Frame(3, 512), {}, {}, Bit(2)}}},
+        // 512 = 0x02 0x00: the plain reading takes 0x02 for the check byte of an empty
+        // value and fails; the six bytes read by their check byte carry 512.
+        {"LastValueByteZeroIsDelivered", {}, {{Frame(3, 512), {{2, 512}}, {}, Bit(2)}}},
+        // The same frame cut after its first 0x00: the plain reading's failed frame ends
+        // in the first read, the value comes with the read of the real terminator.
+        {"LastValueByteZeroCutAfterTheFirstZero",
+         {{2, 90}},
+         {{Head(Frame(3, 512), 4), {}, {}, Bit(2)},
+          {Tail(Frame(3, 512), 4), {{2, 512}}, {}, Bit(2)}}},
+        // (1 + 254) mod 255 = 0 with two value bytes: 0x01 0x2C 0x00 0xFE 0x00 0x00.
+        {"CheckByteZeroIsDelivered", {}, {{Frame(1, 254), {{0, 254}}, {}, Bit(0)}}},
+        // 44 = 0x00 0x2C: the plain reading passes over the ',' and fails the check.
+        {"LowValueByteCommaIsDelivered", {}, {{Frame(3, 44), {{2, 44}}, {}, Bit(2)}}},
+        // 0x2C05 = 11269: delivered raw, kept out of the published array.
+        {"HighValueByteCommaIsDeliveredRawOnly",
+         {{2, 77}},
+         {{Frame(3, 0x2C05), {{2, 0x2C05}}, {{2, 77}}, Bit(2)}}},
+        // A wrong check byte stays a wrong check byte, whatever the reading.
+        {"AmbiguousFrameWithAWrongCheckByteStaysLost",
+         {{2, 77}},
+         {{FrameWithCheck(3, {0x02, 0x00}, 0x06), {}, {}, Bit(2)}}},
         // 0x010400 on channel 3: 0x04 is taken as the check byte of the value 1,
         // and (3 + 1) mod 255 = 4 happens to match.
         {"LastValueByteZeroCanPassWithATruncatedValue",
@@ -64,12 +86,46 @@ std::vector<Case> Cases() {
         {"ValueByteCommaIsNotAdded",
          {},
          {{FrameWithCheck(3, {0x40, 0x2C}, CheckByte(3, 0x40)), {{2, 0x40}}, {}, Bit(2)}}},
-        // A value byte 0x2C after 0x01 opens a frame of channel 1 instead.
-        {"ValueByteCommaAfterChannelNumberOpensAFrame", {}, {{Frame(3, 0x012C), {}, {}, Bit(0)}}},
-        // Check byte 0x2C: the frame never ends; the next frame opens normally.
+        // A value byte 0x2C after 0x01 opens a frame of channel 1 in the plain reading;
+        // the six bytes read by their check byte carry 300 for channel 3, and channel 1's
+        // frame, made of those bytes, is not reported (slot 0 keeps what it had).
+        {"ValueByteCommaAfterChannelNumberIsDelivered",
+         {},
+         {{Frame(3, 0x012C), {{2, 300}}, {}, Bit(2)}}},
+        {"ValueByteCommaLeavesTheOtherChannelsEarlierFrame",
+         {},
+         {{Concat({Frame(1, 700), Frame(3, 0x012C)}), {{0, 700}, {2, 300}}, {}, Bit(0) | Bit(2)}}},
+        // Check byte 0x2C with one value byte: not the glove's two-byte shape, the frame
+        // never ends; the next frame opens normally.
         {"CheckByteCommaNeverEnds",
          {},
          {{Concat({FrameWithCheck(3, {41}, 0x2C), Frame(4, 600)}), {{3, 600}}, {}, Bit(3)}}},
+        // (13 + 796) mod 255 = 0x2C with two value bytes: the plain reading keeps the frame
+        // open over its terminator, so the value waits until that frame is abandoned by
+        // the next channel and ',', decided when the byte after the ',' comes.
+        {"CheckByteCommaIsDeliveredOnceTheNextFrameOpens",
+         {},
+         {{Concat({Frame(13, 796), Head(Frame(4, 600), 2)}), {}, {}, 0},
+          {Tail(Frame(4, 600), 2), {{12, 796}, {3, 600}}, {}, Bit(12) | Bit(3)}}},
+        {"CheckByteCommaInOneRead",
+         {},
+         {{Concat({Frame(13, 796), Frame(4, 600)}), {{12, 796}, {3, 600}}, {}, Bit(12) | Bit(3)}}},
+        // The plain reading of the same bytes also matches, as a longer frame that runs
+        // over the first one's terminator: the plain reading wins. 41 = 0x00 0x29 with
+        // check 0x2C on channel 3, then 0x05 0x31 0x00 ends the plain frame 0x290005.
+        {"BothReadingsMatchThePlainOneWins",
+         {},
+         {{Concat({Frame(3, 41), Bytes{0x05, 0x31, 0x00}}), {{2, 0x290005}}, {{2, 0}}, Bit(2)}}},
+        // Channel 20 carries 279 = 0x01 0x17 with check 0x2C; channel 23 (0x17), ',',
+        // 0x00, 0x15, ',' , 0x00 also matches, across the terminator and the next channel
+        // byte: of two overlapping readings the one that ends first wins. The next frame's
+        // check is wrong, so only that rule keeps channel 23 out.
+        {"OverlappingReadingsTheFirstToEndWins",
+         {},
+         {{Concat({Frame(20, 279), FrameWithCheck(21, {0x00, 0x0A}, 0x20)}),
+           {{19, 279}},
+           {},
+           Bit(19) | Bit(20)}}},
         {"CommaFirstInAFreshStreamOpensNothing", {}, {{Tail(k600, 1), {}, {}, 0}}},
         {"CommaFirstInAReadTakesThePreviousReadsLastByte",
          {},
@@ -231,7 +287,9 @@ TEST(Decoder, ReadBoundariesOnlyGroupTheSameFrames) {
                 const uint32_t ended = DecodeRead(&stream[i], 1, state, raw, published);
                 for (int k = 0; k < kSlotCount; ++k)
                     if (ended & Bit(k)) ends.push_back({i, k, raw[k]});
-                ASSERT_LE(__builtin_popcount(ended), 1);
+                // A byte ends at most one frame of the plain reading and decides at
+                // most one frame read by its check byte.
+                ASSERT_LE(__builtin_popcount(ended), 2);
             }
         }
         StreamState state;

@@ -160,7 +160,7 @@ TEST(Glovesim, WaitsForAFirstReaderThenStopsWhenItIsGoneForGood) {
     std::vector<std::string> events;
     for (const LogEntry& e : ReadLog(log))
         if (e.kind != "frame" && e.kind != "part") events.push_back(e.kind);
-    EXPECT_EQ(events, (std::vector<std::string>{"reader", "noreader", "stop"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"plug", "reader", "noreader", "stop"}));
 }
 
 // The way scripts/run starts the simulator: in the background with its standard

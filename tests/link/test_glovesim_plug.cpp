@@ -102,6 +102,9 @@ TEST(GlovesimLine, UnplugThenReplugOnANewTerminal) {
 
     const auto terminals = SplitByTerminal(ReadLog(log));
     ASSERT_EQ(terminals.size(), 2u);
+    // Each terminal's log starts at the instant its device appeared.
+    EXPECT_EQ(terminals[0].front().kind, "plug");
+    EXPECT_EQ(terminals[0].front().argument, firstPath);
     EXPECT_EQ(terminals[1].front().argument, target);
     const Delivery d1 = CheckReads(terminals[0], firstReads, before);
     EXPECT_TRUE(d1.mismatches.empty()) << FirstMismatches(d1.mismatches);

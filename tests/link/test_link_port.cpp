@@ -113,6 +113,9 @@ struct NameCase {
 };
 
 TEST(LinkPort, PortNamesResolveToDevices) {
+    // An empty configuration folder: no user's file decides.
+    TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     const NameCase cases[] = {
         {"COM1", nullptr, nullptr, "/dev/ttyS0"},
         {"COM2", nullptr, nullptr, "/dev/ttyS1"},
@@ -132,6 +135,7 @@ TEST(LinkPort, PortNamesResolveToDevices) {
     }
     unsetenv("TACTILINK_COM1");
     unsetenv("TACTILINK_COM2");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(LinkPort, ComNamesOpenTheDeviceTheEnvironmentNames) {

@@ -43,8 +43,9 @@ constexpr const char* kUsage =
     "                       <valeur> <contrôle bon 1/0> <octets hex>\n"
     "                     à l'écriture de son dernier octet (n° : rang dans le flux,\n"
     "                     perdus compris) ; aussi noise et part (octets aléatoires, trame\n"
-    "                     en partie perdue), reader, noreader, pause, resume, unplug,\n"
-    "                     replug, stop, full (la file du terminal est pleine)\n"
+    "                     en partie perdue), plug et replug (un pseudo-terminal apparaît,\n"
+    "                     lien compris), reader, noreader, pause, resume, unplug, stop,\n"
+    "                     full (la file du terminal est pleine)\n"
     "  --seed N           graine des tirages (défaut 1) : même graine, même flux\n"
     "  --duration S       s'arrête après S secondes\n"
     "  --rate N           octets par seconde (défaut 11520)\n"
@@ -255,6 +256,8 @@ public:
             std::fprintf(stderr, "glovesim : %s\n", error.c_str());
             return 1;
         }
+        // The instant the device appeared, for the runs that measure how soon it is read.
+        log_.Line(0, "plug " + pty_.Path());
         std::printf("%s\n", pty_.Path().c_str());
         std::fflush(stdout);
 

@@ -2,6 +2,7 @@
 
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "Dialog.h"
@@ -31,6 +32,11 @@ void ConfigureToolkit() {
     if (QStyle* style = CreateToolkitStyle()) QApplication::setStyle(style);
     QApplication::setFont(DialogFont("MS Sans Serif", 8));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallToolkitTranslations();
+    KeepNoToolkitState();
+    // The name of the program's own file, not of the link that started it (the
+    // lower-case `chirolab`): the same name on the desktop and the accessibility bus.
+    QApplication::setApplicationName(QFileInfo(QApplication::applicationFilePath()).fileName());
 }
 
 int RunApplication(int argc, char** argv) {
@@ -39,6 +45,15 @@ int RunApplication(int argc, char** argv) {
     InstallMessageBoxHandler();
     if (g_instance) g_instance->InitInstance();
     return 0;
+}
+
+void PostToEventLoop(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
 std::string ExecutableDirectory() {
