@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -17,7 +16,6 @@
 #include "JointFeed.h"
 #include "QuickExit.h"
 #include "ScreenCopy.h"
-#include "ThreadPriority.h"
 #include "ViewKeys.h"
 #include "ViewerState.h"
 #include "ViewerTasks.h"
