@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -108,10 +109,285 @@ double FromCentreLine(double v) {
 
 }  // namespace
 
-void TraceReducer::GatherEvidence(size_t a) {
-    const size_t b = a + 1;
+// ---- Geometry of one reduction -------------------------------------------------------
+
+double TraceReducer::WindowX(int32_t i) const {
+    return static_cast<double>(TraceX(i, m_scale.sx)) * m_halfW + m_halfW;
+}
+
+double TraceReducer::WindowY(int32_t value) const {
+    return static_cast<double>(TraceY(value, m_scale.sy)) * m_halfH + m_halfH;
+}
+
+TracePoint TraceReducer::Vertex(int32_t i) const {
+    return {TraceX(i, m_scale.sx), TraceY(m_values[i - 1], m_scale.sy)};
+}
+
+// The first visible sample number whose x lies at or beyond x (strictly beyond when
+// asked), m_span.last + 1 when none. x grows with the sample number; the guess from the
+// linear formula is off by a step at most, which the walk corrects.
+int32_t TraceReducer::FirstVertexBeyond(double x, bool strictly) const {
+    auto beyond = [&](int32_t i) { return strictly ? WindowX(i) > x : WindowX(i) >= x; };
+    const double perSample = static_cast<double>(m_scale.sx) * kMilli * m_halfW;
+    const double guess = (x - m_halfW) / perSample + 1000.0 / m_scale.sx;
+    int32_t i = static_cast<int32_t>(
+        std::clamp(std::floor(guess), double(m_span.first), double(m_span.last) + 1));
+    while (i > m_span.first && beyond(i - 1)) --i;
+    while (i <= m_span.last && !beyond(i)) ++i;
+    return i;
+}
+
+// The least sample value, as a 64-bit number, whose window y lies at least at y when the
+// vertical scale is positive, strictly below y when it is negative: both tests turn true
+// as the value grows. One past the greatest 32-bit value when no value passes.
+int64_t TraceReducer::FirstValuePast(double y) const {
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+    const bool rising = m_scale.sy > 0.0f;
+    auto past = [&](int64_t v) {
+        const double at = WindowY(static_cast<int32_t>(v));
+        return rising ? at >= y : at < y;
+    };
+    // The linear formula's guess, then a gallop and a bisection around it.
+    const double guess = ((y - m_halfH) / m_halfH / kMilli + 1000.0) / (2.0 * m_scale.sy);
+    const int64_t g =
+        static_cast<int64_t>(std::clamp(std::floor(guess), double(kLow), double(kHigh)));
+    int64_t lo, hi;  // past(lo) false or lo below the range; past(hi) true or hi above it
+    if (past(g)) {
+        hi = g;
+        for (int64_t step = 1;; step *= 2) {
+            lo = std::max(kLow - 1, g - step);
+            if (lo < kLow || !past(lo)) break;
+            hi = lo;
+        }
+    } else {
+        lo = g;
+        for (int64_t step = 1;; step *= 2) {
+            hi = std::min(kHigh + 1, g + step);
+            if (hi > kHigh || past(hi)) break;
+            lo = hi;
+        }
+    }
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (past(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// ---- Pixel columns --------------------------------------------------------------------
+
+// The values whose window y lies in below <= y < above (either may be infinite), as an
+// inclusive band; false when no 32-bit value does.
+bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) const {
+    constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
+    if (!(below < above)) return false;
+    int64_t low = kLowest, high = kHighest;
+    if (m_scale.sy > 0.0f) {
+        if (below != -HUGE_VAL) low = FirstValuePast(below);
+        if (above != HUGE_VAL) high = FirstValuePast(above) - 1;
+    } else {
+        if (above != HUGE_VAL) low = FirstValuePast(above);
+        if (below != -HUGE_VAL) high = FirstValuePast(below) - 1;
+    }
+    low = std::max(low, kLowest);
+    high = std::min(high, kHighest);
+    if (low > high) return false;
+    band.low = static_cast<int32_t>(low);
+    band.high = static_cast<int32_t>(high);
+    return true;
+}
+
+// Per row, the values whose vertex lies so near the row's centre line that the
+// rasteriser may snap it onto the line: there a strip that leaves the pixel's diamond
+// from that vertex may light nothing, so such a vertex spoils the proof of the cores.
+void TraceReducer::FindRowsAtRisk() {
+    constexpr double kNearCentre = 1.0 / 256.0;  // twice the snapping of 1/512
+    const ValueBand none{1, 0};
+    m_risk.assign(static_cast<size_t>(m_height), none);
+    m_belowRow.assign(static_cast<size_t>(m_height), none);
+    m_aboveRow.assign(static_cast<size_t>(m_height), none);
+    for (int r = 0; r < m_height; ++r) {
+        const size_t k = static_cast<size_t>(r);
+        ValuesBetween(r + 0.5 - kNearCentre, r + 0.5 + kNearCentre, m_risk[k]);
+        ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
+        ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
+    }
+}
+
+// Whether a segment between two vertices of the core crosses row r whole, from a margin
+// below it to a margin above it or back: a steep segment inside the column, which lights
+// the row's pixel wherever its vertices lie. Only the first few vertices below the row
+// are tried: a strip that swings across the row finds one at once, one that climbs by
+// small steps has none.
+bool TraceReducer::CrossesRowWhole(const Core& core, int r) const {
+    constexpr int kTries = 8;
+    const ValueBand& below = m_belowRow[static_cast<size_t>(r)];
+    const ValueBand& above = m_aboveRow[static_cast<size_t>(r)];
+    if (below.low > below.high || above.low > above.high) return false;
+    auto isAbove = [&](int32_t i) {
+        const int32_t v = m_values[i - 1];
+        return v >= above.low && v <= above.high;
+    };
+    int32_t from = core.first;
+    for (int t = 0; t < kTries && from <= core.last; ++t) {
+        const int32_t k = m_summary->NextInside(from - 1, core.last - 1, below.low, below.high) + 1;
+        if (k > core.last) return false;
+        if ((k > core.first && isAbove(k - 1)) || (k < core.last && isAbove(k + 1))) return true;
+        from = k + 1;
+    }
+    return false;
+}
+
+// For each pixel column, its core (the visible vertices at least the margin inside both
+// edges), the rows that the core proves lit and the bands of quiet values.
+void TraceReducer::FindCores() {
+    m_cores.clear();
+    m_quiet.clear();
+    m_atRisk.clear();
+    m_sureFrom.assign(static_cast<size_t>(m_width), 1);
+    m_sureTo.assign(static_cast<size_t>(m_width), 0);
+    m_atRiskFrom.assign(static_cast<size_t>(m_width), 0);
+    m_atRiskTo.assign(static_cast<size_t>(m_width), 0);
+    for (int c = 0; c < m_width; ++c) {
+        Core core;
+        core.first = FirstVertexBeyond(c + kMargin, false);
+        if (core.first > m_span.last) break;
+        core.last = FirstVertexBeyond(c + 1 - kMargin, true) - 1;
+        if (core.first > core.last) continue;
+        const SampleSummary::Extremes e = m_summary->Range(core.first - 1, core.last - 1);
+        const double y1 = WindowY(e.min), y2 = WindowY(e.max);
+        const double yMin = std::min(y1, y2), yMax = std::max(y1, y2);
+        // The core's strip crosses every row centre between its lowest and highest
+        // vertex inside the column and then reaches a row beyond: those rows are lit,
+        // unless a vertex of the core lies at risk on the row's centre line.
+        const int lo = std::max(
+            0, static_cast<int>(std::ceil(std::clamp(yMin + kMargin, -kFarAway, kFarAway))));
+        const int hi = std::min(m_height - 1, FloorInt(yMax - kMargin) - 1);
+        core.quietFrom = m_quiet.size();
+        const size_t atRiskFrom = m_atRisk.size();
+        ValueBand band;
+        if (yMin - kMargin >= m_height || yMax + kMargin < 0.0) {
+            // The whole core lies above or below the chart: its segments light nothing.
+            m_quiet.push_back(
+                {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()});
+        } else if (lo <= hi) {
+            m_sureFrom[static_cast<size_t>(c)] = lo;
+            m_sureTo[static_cast<size_t>(c)] = hi;
+            for (int r = lo; r <= hi; ++r) {
+                const ValueBand& risk = m_risk[static_cast<size_t>(r)];
+                if (risk.low > risk.high || CrossesRowWhole(core, r)) continue;
+                if (m_summary->NextInside(core.first - 1, core.last - 1, risk.low, risk.high) <=
+                    core.last - 1)
+                    m_atRisk.push_back(r);
+            }
+            // A segment between two vertices of one quiet band lights only rows of lo..hi
+            // that the core proves; the bands stop a margin short of each row at risk.
+            double below = lo == 0 ? -HUGE_VAL : lo + kMargin;
+            for (size_t k = atRiskFrom; k < m_atRisk.size(); ++k) {
+                const int r = m_atRisk[k];
+                if (ValuesBetween(below, r - kMargin, band)) m_quiet.push_back(band);
+                below = r + 1 + kMargin;
+            }
+            const double above = hi == m_height - 1 ? HUGE_VAL : hi + 1 - kMargin;
+            if (ValuesBetween(below, above, band)) m_quiet.push_back(band);
+            // Bands in the order of the values.
+            if (m_scale.sy < 0.0f)
+                std::reverse(m_quiet.begin() + static_cast<std::ptrdiff_t>(core.quietFrom),
+                             m_quiet.end());
+        }
+        core.quietTo = m_quiet.size();
+        m_atRiskFrom[static_cast<size_t>(c)] = atRiskFrom;
+        m_atRiskTo[static_cast<size_t>(c)] = m_atRisk.size();
+        m_cores.push_back(core);
+    }
+}
+
+// The quiet band of a core that holds value, or nullptr.
+const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Core& core, int32_t value) const {
+    for (size_t k = core.quietFrom; k < core.quietTo; ++k) {
+        const ValueBand& band = m_quiet[k];
+        if (value < band.low) return nullptr;
+        if (value <= band.high) return &band;
+    }
+    return nullptr;
+}
+
+void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
+                      std::vector<TracePoint>& pairs) {
+    const double halfW = width / 2.0, halfH = height / 2.0;
+    const float x = static_cast<float>((column + 0.5) / halfW - 1.0);
+    auto addPair = [&](double y0, double y1) {
+        pairs.push_back({x, static_cast<float>(y0 / halfH - 1.0)});
+        pairs.push_back({x, static_cast<float>(y1 / halfH - 1.0)});
+    };
+    if (rowTo + 1 < height) {
+        addPair(rowFrom + 0.25, rowTo + 1.25);
+        return;
+    }
+    // The row past the top is off screen: the top row gets a pair of its own that runs
+    // downwards and ends inside the row below it.
+    if (rowTo > rowFrom) addPair(rowFrom + 0.25, rowTo + 0.25);
+    addPair(rowTo + 0.75, rowTo - 0.25);
+}
+
+// ---- What is looked at one by one -----------------------------------------------------
+
+// The segments that may light a pixel the cores do not prove, in strip order: those that
+// touch a vertex outside every core (near a column edge or off the chart), those that
+// leave a core, and those that touch a vertex of a core outside its quiet band. A
+// segment between two equal values starts a run, taken whole.
+void TraceReducer::FindPieces() {
+    m_pieces.clear();
+    size_t p = 0;
+    int32_t j = m_span.first;
+    while (j < m_span.last) {
+        // The cores whose inner segments all lie before j are done.
+        while (p < m_cores.size() && j >= m_cores[p].last) ++p;
+        int32_t next = j;
+        if (p < m_cores.size() && j >= m_cores[p].first) {
+            const Core& core = m_cores[p];
+            // From a quiet vertex, the first vertex that leaves its band: the segment
+            // reaching it is looked at; from any other vertex, the segment leaving it.
+            if (const ValueBand* band = QuietBandOf(core, m_values[j - 1])) {
+                const int32_t e =
+                    m_summary->NextOutside(j, core.last - 1, band->low, band->high) + 1;
+                next = e > core.last ? core.last : e - 1;
+            }
+        }
+        if (next >= m_span.last) break;
+        j = next;
+        const int32_t v = m_values[j - 1];
+        if (m_values[j] != v) {
+            m_pieces.push_back({j, j + 1, false});
+            ++j;
+            continue;
+        }
+        Piece run;
+        run.run = true;
+        run.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
+        run.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
+        m_pieces.push_back(run);
+        j = run.last;
+    }
+}
+
+// ---- Evidence -------------------------------------------------------------------------
+
+void TraceReducer::MarkSure(int column, int row) {
+    if (column < 0 || column >= m_width || row < 0 || row >= m_height) return;
+    m_rowMarks[static_cast<size_t>(column) * static_cast<size_t>(m_height + 1) +
+               static_cast<size_t>(row)] = 1;
+}
+
+void TraceReducer::GatherSegmentEvidence(int32_t a) {
     const size_t stride = static_cast<size_t>(m_height + 1);
-    const double xa = m_x[a], ya = m_y[a], xb = m_x[b], yb = m_y[b];
+    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
+    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
     const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
 
     // A steep segment inside one column lights, in every row strictly between its end
@@ -133,15 +409,79 @@ void TraceReducer::GatherEvidence(size_t a) {
     const double cx = c + 0.5, cy = r + 0.5;
     if (DiamondDistance(xa, ya, cx, cy) < 0.5 - 2 * kMargin && FromCentreLine(xa) > kMargin &&
         FromCentreLine(ya) > kMargin && DiamondDistance(xb, yb, cx, cy) > 0.5 + 2 * kMargin)
-        m_rowMarks[static_cast<size_t>(c) * stride + static_cast<size_t>(r)] = 1;
+        MarkSure(c, r);
 }
+
+// A horizontal run lights the pixel of its row in every column whose whole diamond it
+// passes through, margins kept at both ends; on a row's centre line the diamond spans the
+// column edge to edge. It also lights the pixel whose diamond it starts well inside of
+// and leaves.
+void TraceReducer::GatherRunEvidence(const Piece& run) {
+    const double y = WindowY(m_values[run.first - 1]);
+    const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
+    const int r = FloorInt(y);
+    if (r < 0 || r >= m_height) return;
+    const double fromCentre = FromCentreLine(y);
+    if (fromCentre >= 0.5 - 2 * kMargin) return;  // too near the row's edges
+    const double half = fromCentre <= kMargin ? 0.5 : 0.5 - fromCentre;
+    const int from = std::max(0, FloorInt(xFirst + half + 2 * kMargin - 0.5));
+    const int to = std::min(m_width - 1, FloorInt(xLast - half - 2 * kMargin - 0.5) + 1);
+    for (int c = from; c <= to; ++c) {
+        const double cx = c + 0.5;
+        if (xFirst < cx - half - 2 * kMargin && xLast > cx + half + 2 * kMargin) MarkSure(c, r);
+    }
+    const int c = FloorInt(xFirst);
+    const double cx = c + 0.5;
+    if (fromCentre > kMargin && std::fabs(xFirst - cx) > kMargin &&
+        std::fabs(xFirst - cx) + fromCentre < 0.5 - 2 * kMargin &&
+        xLast > cx + (0.5 - fromCentre) + 2 * kMargin)
+        MarkSure(c, r);
+}
+
+// Per column: the rows the core proves, the ranges of the steep segments and the marks,
+// as one mark per row, and for each row the first row from it up that is not sure.
+void TraceReducer::BuildSureRows() {
+    const size_t stride = static_cast<size_t>(m_height + 1);
+    for (int c = 0; c < m_width; ++c) {
+        const size_t base = static_cast<size_t>(c) * stride;
+        const int coreFrom = m_sureFrom[static_cast<size_t>(c)];
+        const int coreTo = m_sureTo[static_cast<size_t>(c)];
+        // The rows at risk come in ascending order; only other evidence proves them.
+        size_t risk = m_atRiskFrom[static_cast<size_t>(c)];
+        const size_t riskEnd = m_atRiskTo[static_cast<size_t>(c)];
+        int depth = 0;
+        for (int r = 0; r < m_height; ++r) {
+            const size_t cell = base + static_cast<size_t>(r);
+            depth += m_rowSteps[cell];
+            bool core = r >= coreFrom && r <= coreTo;
+            if (core && risk < riskEnd && m_atRisk[risk] == r) {
+                core = false;
+                ++risk;
+            }
+            if (depth > 0 || core) m_rowMarks[cell] = 1;
+        }
+        m_nextUnknown[base + static_cast<size_t>(m_height)] = m_height;
+        for (int r = m_height - 1; r >= 0; --r) {
+            const size_t cell = base + static_cast<size_t>(r);
+            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
+        }
+    }
+}
+
+bool TraceReducer::Sure(int column, int row) const {
+    const size_t cell =
+        static_cast<size_t>(column) * static_cast<size_t>(m_height + 1) + static_cast<size_t>(row);
+    return m_rowMarks[cell] != 0;
+}
+
+// ---- What must be drawn as it is ------------------------------------------------------
 
 // A segment is needed when some pixel it may light is not surely lit. It may light a
 // pixel only when it comes near the pixel's diamond.
-bool TraceReducer::SegmentNeeded(size_t a) const {
+bool TraceReducer::SegmentNeeded(int32_t a) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
-    const size_t b = a + 1;
-    const double xa = m_x[a], ya = m_y[a], xb = m_x[b], yb = m_y[b];
+    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
+    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
     const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
     const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
     const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
@@ -162,81 +502,98 @@ bool TraceReducer::SegmentNeeded(size_t a) const {
     return false;
 }
 
-void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
-                      std::vector<TracePoint>& pairs) {
-    const double halfW = width / 2.0, halfH = height / 2.0;
-    const float x = static_cast<float>((column + 0.5) / halfW - 1.0);
-    auto addPair = [&](double y0, double y1) {
-        pairs.push_back({x, static_cast<float>(y0 / halfH - 1.0)});
-        pairs.push_back({x, static_cast<float>(y1 / halfH - 1.0)});
-    };
-    if (rowTo + 1 < height) {
-        addPair(rowFrom + 0.25, rowTo + 1.25);
-        return;
-    }
-    // The row past the top is off screen: the top row gets a pair of its own that runs
-    // downwards and ends inside the row below it.
-    if (rowTo > rowFrom) addPair(rowFrom + 0.25, rowTo + 0.25);
-    addPair(rowTo + 0.75, rowTo - 0.25);
+void TraceReducer::EmitSegment(int32_t a) {
+    if (a < m_emittedUpTo) return;
+    m_pairs.push_back(Vertex(a));
+    m_pairs.push_back(Vertex(a + 1));
+    m_emittedUpTo = a + 1;
 }
+
+// The segments of a run that come near a pixel not surely lit, in strip order.
+void TraceReducer::EmitRunNeeds(const Piece& run) {
+    const double y = WindowY(m_values[run.first - 1]);
+    const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
+    const double reachAll = 0.5 + 2 * kMargin;
+    const int rowFrom = std::max(0, FloorInt(y - reachAll));
+    const int rowTo = std::min(m_height - 1, FloorInt(y + reachAll));
+    const int from = std::max(0, FloorInt(xFirst - reachAll - 0.5));
+    const int to = std::min(m_width - 1, FloorInt(xLast + reachAll - 0.5) + 1);
+    for (int c = from; c <= to; ++c) {
+        // How far along the run a pixel of this column that is not sure reaches.
+        double reach = 0.0;
+        for (int r = rowFrom; r <= rowTo; ++r)
+            if (!Sure(c, r)) reach = std::max(reach, reachAll - std::fabs(y - (r + 0.5)));
+        const double cx = c + 0.5;
+        if (reach <= 0.0 || cx + reach <= xFirst || cx - reach >= xLast) continue;
+        const int32_t a = std::max(run.first, FirstVertexBeyond(cx - reach, true) - 1);
+        const int32_t b = std::min(run.last, FirstVertexBeyond(cx + reach, false));
+        for (int32_t k = std::max(a, m_emittedUpTo); k < b; ++k) EmitSegment(k);
+    }
+}
+
+// ---- The reduction --------------------------------------------------------------------
 
 const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int32_t sampleCount,
                                                     const TraceScale& scale, int width,
                                                     int height) {
+    m_ownSummary.Sync(samples, std::max(sampleCount, 0));
+    return Reduce(m_ownSummary, sampleCount, scale, width, height);
+}
+
+const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
+                                                    int32_t sampleCount, const TraceScale& scale,
+                                                    int width, int height) {
     m_pairs.clear();
-    const SampleSpan span = VisibleSamples(scale, sampleCount);
-    const int n = span.size();
-    if (n < 2 || width <= 0 || height < 2) return m_pairs;
+    sampleCount = std::min(sampleCount, summary.Count());
+    m_span = VisibleSamples(scale, sampleCount);
+    if (m_span.size() < 2 || width <= 0 || height < 2) return m_pairs;
+    m_summary = &summary;
+    m_values = summary.Values();
+    m_scale = scale;
     m_width = width;
     m_height = height;
+    m_halfW = width / 2.0;
+    m_halfH = height / 2.0;
 
-    const double halfW = width / 2.0, halfH = height / 2.0;
-    const size_t count = static_cast<size_t>(n);
-    m_ndc.resize(count);
-    m_x.resize(count);
-    m_y.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        const int32_t i = span.first + static_cast<int32_t>(k);
-        m_ndc[k] = {TraceX(i, scale.sx), TraceY(samples[i - 1], scale.sy)};
-        m_x[k] = m_ndc[k].x * halfW + halfW;
-        m_y[k] = m_ndc[k].y * halfH + halfH;
-    }
+    FindRowsAtRisk();
+    FindCores();
+    FindPieces();
 
-    const size_t stride = static_cast<size_t>(height + 1);
-    const size_t cells = static_cast<size_t>(width) * stride;
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowSteps.assign(cells, 0);
     m_rowMarks.assign(cells, 0);
     m_nextUnknown.resize(cells);
-    for (size_t k = 0; k + 1 < count; ++k) GatherEvidence(k);
-    for (int c = 0; c < width; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
-        int depth = 0;
-        for (int r = 0; r < height; ++r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            depth += m_rowSteps[cell];
-            if (depth > 0) m_rowMarks[cell] = 1;
+    for (const Piece& piece : m_pieces) {
+        if (!piece.run) {
+            GatherSegmentEvidence(piece.first);
+            continue;
         }
-        m_nextUnknown[base + static_cast<size_t>(height)] = height;
-        for (int r = height - 1; r >= 0; --r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
-        }
+        GatherRunEvidence(piece);
+        // A short run's segments may be long enough to prove pixels one by one.
+        if (piece.last - piece.first <= kShortRun)
+            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k);
     }
+    BuildSureRows();
 
-    for (size_t k = 0; k + 1 < count; ++k) {
-        if (!SegmentNeeded(k)) continue;
-        m_pairs.push_back(m_ndc[k]);
-        m_pairs.push_back(m_ndc[k + 1]);
+    m_emittedUpTo = m_span.first;
+    for (const Piece& piece : m_pieces) {
+        if (!piece.run) {
+            if (SegmentNeeded(piece.first)) EmitSegment(piece.first);
+        } else if (piece.last - piece.first <= kShortRun) {
+            for (int32_t k = piece.first; k < piece.last; ++k)
+                if (SegmentNeeded(k)) EmitSegment(k);
+        } else {
+            EmitRunNeeds(piece);
+        }
     }
     for (int c = 0; c < width; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
         for (int r = 0; r < height;) {
-            if (!m_rowMarks[base + static_cast<size_t>(r)]) {
+            if (!Sure(c, r)) {
                 ++r;
                 continue;
             }
             int last = r;
-            while (last + 1 < height && m_rowMarks[base + static_cast<size_t>(last) + 1]) ++last;
+            while (last + 1 < height && Sure(c, last + 1)) ++last;
             AppendColumnSpan(c, r, last, width, height, m_pairs);
             r = last + 1;
         }

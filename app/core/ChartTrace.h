@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "SampleSummary.h"
+
 // Horizontal and vertical scales of the trace for a slider position and an amplitude.
 // valid is false when a scale would divide by zero (position below 20, amplitude 0):
 // the chart then shows its grid alone.
@@ -55,32 +57,100 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
 //  - the original segments, with their exact vertices, that may light some pixel not
 //    surely lit; every other segment is left out.
 // A pixel counts as surely lit only on evidence that no rasteriser rounding can undo:
+//  - the vertices well inside one pixel column (its core, a margin from both edges) run
+//    from a row below the pixel's to a row above it: the strip crosses the pixel's
+//    centre line inside its diamond and goes on out of it;
 //  - a steep segment held inside the pixel's column crosses the pixel's row whole
 //    (a row strictly between the rows of its two ends);
 //  - a segment starts well inside the pixel's diamond, away from its centre lines,
-//    and ends well outside it (OpenGL's diamond-exit rule).
+//    and ends well outside it (OpenGL's diamond-exit rule);
+//  - a run of equal values (a horizontal line) passes through the pixel's whole diamond,
+//    or starts well inside it and leaves it.
 // A segment may light only pixels whose diamond it comes near. kSnapMargin, in pixels,
 // is the distance under which a decision is left to the rasteriser: it covers the
 // snapping of vertices to 1/256 pixel and the ties of points that lie on a pixel's
 // centre lines or edges.
+//
+// The first kind of evidence comes from the least and greatest sample of each column's
+// core, asked of a SampleSummary; the segments inside a core whose two ends lie in the rows
+// it proves are skipped unseen. Only the samples near a column's extremes, near its
+// edges, and the runs of equal values are looked at one by one, a run at once. The cost
+// follows the width and what the trace does at its extremes, not the number of samples.
 class TraceReducer {
 public:
     static constexpr double kSnapMargin = 1.0 / 64.0;
+    // Runs of at most this many segments are also looked at segment by segment.
+    static constexpr int32_t kShortRun = 8;
 
     // The pairs for samples[0..sampleCount) at this scale; valid until the next call.
     const std::vector<TracePoint>& Reduce(const int32_t* samples, int32_t sampleCount,
                                           const TraceScale& scale, int width, int height);
+    // The same for the first sampleCount values held by summary.
+    const std::vector<TracePoint>& Reduce(const SampleSummary& summary, int32_t sampleCount,
+                                          const TraceScale& scale, int width, int height);
+    // The pairs of the last reduction.
+    const std::vector<TracePoint>& Pairs() const { return m_pairs; }
 
 private:
-    void GatherEvidence(size_t a);
-    bool SegmentNeeded(size_t a) const;
+    // The vertices well inside one pixel column: sample numbers first..last, the rows
+    // they prove lit, and the band of sample values whose segments there light only
+    // those rows (or nothing on screen).
+    struct Core {
+        int32_t first = 0, last = -1;
+        size_t quietFrom = 0, quietTo = 0;  // its bands in m_quiet, in the order of values
+    };
+    struct ValueBand {
+        int32_t low = 0, high = -1;
+    };
+    // What is looked at one by one: a segment from sample number first to first + 1, or
+    // a run of equal values from first to last.
+    struct Piece {
+        int32_t first = 0, last = 0;
+        bool run = false;
+    };
 
+    double WindowX(int32_t i) const;
+    double WindowY(int32_t value) const;
+    TracePoint Vertex(int32_t i) const;
+    int32_t FirstVertexBeyond(double x, bool strictly) const;
+    int64_t FirstValuePast(double y) const;
+    bool ValuesBetween(double below, double above, ValueBand& band) const;
+    void FindRowsAtRisk();
+    bool CrossesRowWhole(const Core& core, int row) const;
+    void FindCores();
+    const ValueBand* QuietBandOf(const Core& core, int32_t value) const;
+    void FindPieces();
+    void GatherSegmentEvidence(int32_t a);
+    void GatherRunEvidence(const Piece& run);
+    void MarkSure(int column, int row);
+    void BuildSureRows();
+    bool Sure(int column, int row) const;
+    bool SegmentNeeded(int32_t a) const;
+    void EmitRunNeeds(const Piece& run);
+    void EmitSegment(int32_t a);
+
+    const SampleSummary* m_summary = nullptr;
+    const int32_t* m_values = nullptr;
+    TraceScale m_scale;
+    SampleSpan m_span;
     int m_width = 0, m_height = 0;
-    std::vector<TracePoint> m_ndc;  // the visible vertices as the strip sends them
-    std::vector<double> m_x, m_y;   // the same in window pixels
+    double m_halfW = 0.0, m_halfH = 0.0;
+
+    std::vector<Core> m_cores;
+    std::vector<ValueBand> m_quiet;  // the quiet bands of every core
+    // Per row, the values at risk on its centre line, and those a margin below and above it.
+    std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;
+    // Per column, the rows its core proves (from > to: none) and, in m_atRisk, those of
+    // them where a vertex lies at risk.
+    std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
+    std::vector<size_t> m_atRiskFrom, m_atRiskTo;
+    std::vector<Piece> m_pieces;
     // Per pixel column, height + 1 entries: the ranges of surely lit rows as +1 / -1
     // steps, the marks of the surely lit rows, and for each row the first row from it
     // up that is not surely lit (height when none).
-    std::vector<int> m_rowSteps, m_rowMarks, m_nextUnknown;
+    std::vector<int> m_rowSteps, m_nextUnknown;
+    std::vector<uint8_t> m_rowMarks;
+    int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
     std::vector<TracePoint> m_pairs;
+    SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };
