@@ -268,13 +268,16 @@ void TraceReducer::FindCores() {
         const int lo = std::max(
             0, static_cast<int>(std::ceil(std::clamp(yMin + kMargin, -kFarAway, kFarAway))));
         const int hi = std::min(m_height - 1, FloorInt(yMax - kMargin) - 1);
+        core.column = c;
         core.quietFrom = m_quiet.size();
         const size_t atRiskFrom = m_atRisk.size();
         ValueBand band;
-        if (yMin - kMargin >= m_height || yMax + kMargin < 0.0) {
-            // The whole core lies above or below the chart: its segments light nothing.
-            m_quiet.push_back(
-                {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()});
+        if (yMin - kMargin >= m_height) {
+            // The whole core lies above or below the chart: a segment between two values
+            // as far off it lights nothing.
+            if (ValuesBetween(m_height + kMargin, HUGE_VAL, band)) m_quiet.push_back(band);
+        } else if (yMax + kMargin < 0.0) {
+            if (ValuesBetween(-HUGE_VAL, -kMargin, band)) m_quiet.push_back(band);
         } else if (lo <= hi) {
             m_sureFrom[static_cast<size_t>(c)] = lo;
             m_sureTo[static_cast<size_t>(c)] = hi;
@@ -307,16 +310,6 @@ void TraceReducer::FindCores() {
     }
 }
 
-// The quiet band of a core that holds value, or nullptr.
-const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Core& core, int32_t value) const {
-    for (size_t k = core.quietFrom; k < core.quietTo; ++k) {
-        const ValueBand& band = m_quiet[k];
-        if (value < band.low) return nullptr;
-        if (value <= band.high) return &band;
-    }
-    return nullptr;
-}
-
 void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
                       std::vector<TracePoint>& pairs) {
     const double halfW = width / 2.0, halfH = height / 2.0;
@@ -335,32 +328,82 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
     addPair(rowTo + 0.75, rowTo - 0.25);
 }
 
+// The strip's segments in stretches that share their quiet bands: each core's inner
+// segments take the core's bands; the segments that touch the vertices between two
+// neighbouring cores, or cross the edge between them, light pixels of both columns and
+// take the bands common to the two. Anywhere else (off the chart, a column without a
+// core beside) nothing is quiet.
+void TraceReducer::FindStretches() {
+    m_stretches.clear();
+    int32_t next = m_span.first;  // the first segment not yet in a stretch
+    for (size_t k = 0; k < m_cores.size(); ++k) {
+        const Core& core = m_cores[k];
+        if (next <= core.first - 1) {
+            Stretch gap;
+            gap.first = next;
+            gap.last = core.first - 1;
+            gap.quietFrom = gap.quietTo = m_quiet.size();
+            if (k > 0 && m_cores[k - 1].column == core.column - 1) {
+                const Core& left = m_cores[k - 1];
+                size_t i = left.quietFrom, j = core.quietFrom;
+                while (i < left.quietTo && j < core.quietTo) {
+                    const ValueBand& a = m_quiet[i];
+                    const ValueBand& b = m_quiet[j];
+                    const ValueBand both{std::max(a.low, b.low), std::min(a.high, b.high)};
+                    if (both.low <= both.high) m_quiet.push_back(both);
+                    if (a.high < b.high)
+                        ++i;
+                    else
+                        ++j;
+                }
+                gap.quietTo = m_quiet.size();
+            }
+            m_stretches.push_back(gap);
+        }
+        if (core.first <= core.last - 1)
+            m_stretches.push_back({core.first, core.last - 1, core.quietFrom, core.quietTo});
+        next = core.last;
+    }
+    if (next <= m_span.last - 1)
+        m_stretches.push_back({next, m_span.last - 1, m_quiet.size(), m_quiet.size()});
+}
+
+// The quiet band of a stretch that holds value, or nullptr.
+const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Stretch& stretch,
+                                                         int32_t value) const {
+    for (size_t k = stretch.quietFrom; k < stretch.quietTo; ++k) {
+        const ValueBand& band = m_quiet[k];
+        if (value < band.low) return nullptr;
+        if (value <= band.high) return &band;
+    }
+    return nullptr;
+}
+
 // ---- What is looked at one by one -----------------------------------------------------
 
-// The segments that may light a pixel the cores do not prove, in strip order: those that
-// touch a vertex outside every core (near a column edge or off the chart), those that
-// leave a core, and those that touch a vertex of a core outside its quiet band. A
+// The segments that may light a pixel the cores do not prove, in strip order: in each
+// stretch, a segment whose two ends do not lie in one quiet band of the stretch. A
 // segment between two equal values starts a run, taken whole.
 void TraceReducer::FindPieces() {
     m_pieces.clear();
-    size_t p = 0;
+    size_t st = 0;
     int32_t j = m_span.first;
     while (j < m_span.last) {
-        // The cores whose inner segments all lie before j are done.
-        while (p < m_cores.size() && j >= m_cores[p].last) ++p;
-        int32_t next = j;
-        if (p < m_cores.size() && j >= m_cores[p].first) {
-            const Core& core = m_cores[p];
+        while (st < m_stretches.size() && m_stretches[st].last < j) ++st;
+        if (st < m_stretches.size() && j >= m_stretches[st].first) {
+            const Stretch& stretch = m_stretches[st];
             // From a quiet vertex, the first vertex that leaves its band: the segment
-            // reaching it is looked at; from any other vertex, the segment leaving it.
-            if (const ValueBand* band = QuietBandOf(core, m_values[j - 1])) {
+            // reaching it is looked at. The rest of the stretch may be quiet.
+            if (const ValueBand* band = QuietBandOf(stretch, m_values[j - 1])) {
                 const int32_t e =
-                    m_summary->NextOutside(j, core.last - 1, band->low, band->high) + 1;
-                next = e > core.last ? core.last : e - 1;
+                    m_summary->NextOutside(j, stretch.last, band->low, band->high) + 1;
+                if (e > stretch.last + 1) {
+                    j = stretch.last + 1;
+                    continue;
+                }
+                j = e - 1;
             }
         }
-        if (next >= m_span.last) break;
-        j = next;
         const int32_t v = m_values[j - 1];
         if (m_values[j] != v) {
             m_pieces.push_back({j, j + 1, false});
@@ -557,6 +600,7 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
 
     FindRowsAtRisk();
     FindCores();
+    FindStretches();
     FindPieces();
 
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);

@@ -90,6 +90,10 @@ public:
                                           const TraceScale& scale, int width, int height);
     // The pairs of the last reduction.
     const std::vector<TracePoint>& Pairs() const { return m_pairs; }
+    // Segments and runs the last reduction looked at one by one, and pixel columns where
+    // a row was at risk.
+    size_t LastPieceCount() const { return m_pieces.size(); }
+    size_t LastRowsAtRisk() const { return m_atRisk.size(); }
 
 private:
     // The vertices well inside one pixel column: sample numbers first..last, the rows
@@ -97,7 +101,14 @@ private:
     // those rows (or nothing on screen).
     struct Core {
         int32_t first = 0, last = -1;
+        int column = 0;
         size_t quietFrom = 0, quietTo = 0;  // its bands in m_quiet, in the order of values
+    };
+    // Segments first..last (by the sample number they start from) and their quiet bands:
+    // a segment whose two ends lie in one of them lights only pixels proven lit.
+    struct Stretch {
+        int32_t first = 0, last = -1;
+        size_t quietFrom = 0, quietTo = 0;
     };
     struct ValueBand {
         int32_t low = 0, high = -1;
@@ -118,7 +129,8 @@ private:
     void FindRowsAtRisk();
     bool CrossesRowWhole(const Core& core, int row) const;
     void FindCores();
-    const ValueBand* QuietBandOf(const Core& core, int32_t value) const;
+    void FindStretches();
+    const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
     void FindPieces();
     void GatherSegmentEvidence(int32_t a);
     void GatherRunEvidence(const Piece& run);
@@ -137,6 +149,7 @@ private:
     double m_halfW = 0.0, m_halfH = 0.0;
 
     std::vector<Core> m_cores;
+    std::vector<Stretch> m_stretches;
     std::vector<ValueBand> m_quiet;  // the quiet bands of every core
     // Per row, the values at risk on its centre line, and those a margin below and above it.
     std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;

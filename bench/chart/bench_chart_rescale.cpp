@@ -10,12 +10,15 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ChartRenderer.h"
+#include "ChartTrace.h"
+#include "SampleSummary.h"
 
 namespace {
 
@@ -130,6 +133,33 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int data : {kGlove, kSimulated, kNoise}) b->Args({5000000, data, 1, 0});
     for (int data : {kGlove, kSimulated}) b->Args({5000000, data, 0, 1});
 }
+
+// The reduction alone, on memory: what the processor spends before OpenGL draws.
+void BM_Reduce(benchmark::State& state) {
+    const auto position = static_cast<int32_t>(state.range(0));
+    const std::vector<int32_t>& samples = Samples(static_cast<int>(state.range(1)));
+    SampleSummary summary;
+    summary.Sync(samples.data(), kCount);
+    TraceReducer reducer;
+    int step = 0;
+    size_t pairs = 0;
+    for (auto _ : state) {
+        const int offset = (step++ % 8) + 1;
+        const TraceScale scale = TraceScaleOf(position + 20 * offset, 1023);
+        pairs = std::max(pairs, reducer.Reduce(summary, kCount, scale, kWidth, kHeight).size());
+    }
+    state.counters["vertices"] = static_cast<double>(pairs);
+    state.counters["pieces"] = static_cast<double>(reducer.LastPieceCount());
+    state.counters["at_risk"] = static_cast<double>(reducer.LastRowsAtRisk());
+    state.SetLabel(DataName(static_cast<int>(state.range(1))));
+}
+
+void ReduceCases(benchmark::internal::Benchmark* b) {
+    for (int data : {kGlove, kSimulated, kNoise, kSlow, kFlat})
+        for (int position : {25000, 250000, 1000000, 5000000, 40000000}) b->Args({position, data});
+}
+
+BENCHMARK(BM_Reduce)->Apply(ReduceCases)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ChartRescale)
     ->Apply(Cases)
