@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -439,11 +440,10 @@ void TraceReducer::GatherSegmentEvidence(int32_t a) {
     if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
         const int from = std::max(FloorInt(std::min(ya, yb)) + 1, 0);
         const int to = std::min(FloorInt(std::max(ya, yb)) - 1, m_height - 1);
-        if (from <= to) {
-            const size_t base = static_cast<size_t>(column) * stride;
-            ++m_rowSteps[base + static_cast<size_t>(from)];
-            --m_rowSteps[base + static_cast<size_t>(to) + 1];
-        }
+        if (from <= to)
+            std::memset(
+                &m_rowMarks[static_cast<size_t>(column) * stride + static_cast<size_t>(from)], 1,
+                static_cast<size_t>(to - from + 1));
     }
 
     // A segment that starts well inside a diamond and ends well outside it exits it.
@@ -481,33 +481,18 @@ void TraceReducer::GatherRunEvidence(const Piece& run) {
         MarkSure(c, r);
 }
 
-// Per column: the rows the core proves, the ranges of the steep segments and the marks,
-// as one mark per row, and for each row the first row from it up that is not sure.
-void TraceReducer::BuildSureRows() {
+// The rows the cores prove, but those at risk, which only other evidence proves.
+void TraceReducer::MarkCoreRows() {
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = 0; c < m_width; ++c) {
         const size_t base = static_cast<size_t>(c) * stride;
-        const int coreFrom = m_sureFrom[static_cast<size_t>(c)];
-        const int coreTo = m_sureTo[static_cast<size_t>(c)];
-        // The rows at risk come in ascending order; only other evidence proves them.
-        size_t risk = m_atRiskFrom[static_cast<size_t>(c)];
-        const size_t riskEnd = m_atRiskTo[static_cast<size_t>(c)];
-        int depth = 0;
-        for (int r = 0; r < m_height; ++r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            depth += m_rowSteps[cell];
-            bool core = r >= coreFrom && r <= coreTo;
-            if (core && risk < riskEnd && m_atRisk[risk] == r) {
-                core = false;
-                ++risk;
-            }
-            if (depth > 0 || core) m_rowMarks[cell] = 1;
-        }
-        m_nextUnknown[base + static_cast<size_t>(m_height)] = m_height;
-        for (int r = m_height - 1; r >= 0; --r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
-        }
+        const int from = m_sureFrom[static_cast<size_t>(c)], to = m_sureTo[static_cast<size_t>(c)];
+        if (from <= to)
+            std::memset(&m_rowMarks[base + static_cast<size_t>(from)], 1,
+                        static_cast<size_t>(to - from + 1));
+        for (size_t k = m_atRiskFrom[static_cast<size_t>(c)];
+             k < m_atRiskTo[static_cast<size_t>(c)]; ++k)
+            m_rowMarks[base + static_cast<size_t>(m_atRisk[k])] = 0;
     }
 }
 
@@ -534,12 +519,18 @@ bool TraceReducer::SegmentNeeded(int32_t a) const {
     int checks = 0;
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = colFrom; c <= colTo; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
-        for (int r = m_nextUnknown[base + static_cast<size_t>(rowFrom)]; r <= rowTo;
-             r = m_nextUnknown[base + static_cast<size_t>(r) + 1]) {
+        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
+        const uint8_t* end = marks + rowTo + 1;
+        // The rows not sure, found a byte at a time by the library's search.
+        for (const uint8_t* at = marks + rowFrom;
+             (at = static_cast<const uint8_t*>(
+                  std::memchr(at, 0, static_cast<size_t>(end - at)))) != nullptr;
+             ++at) {
             if (++checks > kMostChecks) return true;
+            const int r = static_cast<int>(at - marks);
             if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
                 return true;
+            if (at + 1 >= end) break;
         }
     }
     return false;
@@ -604,9 +595,8 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
     FindPieces();
 
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
-    m_rowSteps.assign(cells, 0);
     m_rowMarks.assign(cells, 0);
-    m_nextUnknown.resize(cells);
+    MarkCoreRows();
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
             GatherSegmentEvidence(piece.first);
@@ -617,7 +607,6 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
         if (piece.last - piece.first <= kShortRun)
             for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k);
     }
-    BuildSureRows();
 
     m_emittedUpTo = m_span.first;
     for (const Piece& piece : m_pieces) {
@@ -630,16 +619,19 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
             EmitRunNeeds(piece);
         }
     }
+    const size_t stride = static_cast<size_t>(height + 1);
     for (int c = 0; c < width; ++c) {
-        for (int r = 0; r < height;) {
-            if (!Sure(c, r)) {
-                ++r;
-                continue;
-            }
-            int last = r;
-            while (last + 1 < height && Sure(c, last + 1)) ++last;
-            AppendColumnSpan(c, r, last, width, height, m_pairs);
-            r = last + 1;
+        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
+        const uint8_t* end = marks + height;
+        for (const uint8_t* at = marks; (at = static_cast<const uint8_t*>(std::memchr(
+                                             at, 1, static_cast<size_t>(end - at)))) != nullptr;) {
+            const uint8_t* stop =
+                static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+            if (!stop) stop = end;
+            AppendColumnSpan(c, static_cast<int>(at - marks), static_cast<int>(stop - marks) - 1,
+                             width, height, m_pairs);
+            if (stop == end) break;
+            at = stop;
         }
     }
     return m_pairs;

@@ -135,7 +135,7 @@ private:
     void GatherSegmentEvidence(int32_t a);
     void GatherRunEvidence(const Piece& run);
     void MarkSure(int column, int row);
-    void BuildSureRows();
+    void MarkCoreRows();
     bool Sure(int column, int row) const;
     bool SegmentNeeded(int32_t a) const;
     void EmitRunNeeds(const Piece& run);
@@ -158,10 +158,7 @@ private:
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
     std::vector<size_t> m_atRiskFrom, m_atRiskTo;
     std::vector<Piece> m_pieces;
-    // Per pixel column, height + 1 entries: the ranges of surely lit rows as +1 / -1
-    // steps, the marks of the surely lit rows, and for each row the first row from it
-    // up that is not surely lit (height when none).
-    std::vector<int> m_rowSteps, m_nextUnknown;
+    // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
     std::vector<TracePoint> m_pairs;
