@@ -62,9 +62,7 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     if (Holds(m_pairsDrawn, geometry, span.last)) {
         // The second paint at this scale: the scale has settled, so the same pairs and
         // the new segments are drawn and the frame's trace is kept.
-        const std::vector<TracePoint>& pairs = m_reducer.Pairs();
-        DrawPairs(pairs);
-        m_lastVertexCount = static_cast<int>(pairs.size());
+        DrawReduced();
         DrawStrip(*source, scale, m_pairsDrawn.last, span.last);
         m_pairsDrawn.valid = false;
         if (KeepFrameTrace(width, height)) {
@@ -75,12 +73,17 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     }
     // A new scale, or samples already drawn that changed: the visible samples reduced
     // from the summary, drawn at once.
-    const std::vector<TracePoint>& pairs =
-        m_reducer.Reduce(m_summary, span.last, scale, width, height);
-    DrawPairs(pairs);
-    m_lastVertexCount = static_cast<int>(pairs.size());
+    m_reducer.ReduceToRectangles(m_summary, span.last, scale, width, height);
+    DrawReduced();
     m_pairsDrawn = {true, geometry, span.last};
     m_changedFrom = kNothingChanged;
+}
+
+void ChartRenderer::DrawReduced() {
+    DrawQuads(m_reducer.Rectangles());
+    DrawPairs(m_reducer.Segments());
+    m_lastVertexCount =
+        static_cast<int>(m_reducer.Rectangles().size() + m_reducer.Segments().size());
 }
 
 bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const {
@@ -130,59 +133,17 @@ bool ChartRenderer::KeepFrameTrace(int width, int height) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_readBack.data());
     if (glGetError() != GL_NO_ERROR) return false;
+    // Column by column, as the rectangles are built.
     m_lit.resize(pixels);
-    for (size_t i = 0; i < pixels; ++i)
-        m_lit[i] = m_readBack[4 * i] < 128 && m_readBack[4 * i + 2] >= 128;
-    BuildKeptQuads(width, height);
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            const unsigned char* p = &m_readBack[4 * (y * w + x)];
+            m_lit[x * h + y] = p[0] < 128 && p[2] >= 128;
+        }
+    m_kept.clear();
+    AppendLitRectangles(m_lit.data(), h, width, height, m_kept);
     return true;
-}
-
-// The lit pixels read back, as rectangles with their edges on pixel edges (half a pixel
-// from every pixel centre, so they cover exactly those pixels): per column the runs of
-// lit rows, each run joined with the same run of the columns beside it.
-void ChartRenderer::BuildKeptQuads(int width, int height) {
-    struct Run {
-        int from, to, firstColumn;
-    };
-    std::vector<TracePoint>& quads = m_kept;
-    quads.clear();
-    const double halfW = width / 2.0, halfH = height / 2.0;
-    auto emit = [&](const Run& run, int endColumn) {
-        const float x0 = static_cast<float>(run.firstColumn / halfW - 1.0);
-        const float x1 = static_cast<float>(endColumn / halfW - 1.0);
-        const float y0 = static_cast<float>(run.from / halfH - 1.0);
-        const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
-        quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-    };
-    std::vector<Run> open, next;
-    const size_t stride = static_cast<size_t>(width);
-    auto lit = [&](int x, int y) {
-        return m_lit[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] != 0;
-    };
-    for (int x = 0; x <= width; ++x) {
-        next.clear();
-        for (int y = 0; x < width && y < height;) {
-            if (!lit(x, y)) {
-                ++y;
-                continue;
-            }
-            int last = y;
-            while (last + 1 < height && lit(x, last + 1)) ++last;
-            next.push_back({y, last, x});
-            y = last + 1;
-        }
-        for (const Run& run : open) {
-            auto same = std::find_if(next.begin(), next.end(), [&](const Run& n) {
-                return n.from == run.from && n.to == run.to;
-            });
-            if (same != next.end()) {
-                same->firstColumn = run.firstColumn;
-            } else {
-                emit(run, x);
-            }
-        }
-        std::swap(open, next);
-    }
 }
 
 void ChartRenderer::DrawQuads(const std::vector<TracePoint>& quads) {

@@ -66,9 +66,9 @@ private:
     // Whether what was drawn up to sample number last still holds for this paint.
     bool Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const;
     void DrawGrid();
+    void DrawReduced();
     void DrawEverySample(const ChartSource& source, const TraceScale& scale);
     bool KeepFrameTrace(int width, int height);
-    void BuildKeptQuads(int width, int height);
     void DrawPairs(const std::vector<TracePoint>& pairs);
     void DrawQuads(const std::vector<TracePoint>& quads);
     void DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from, int32_t to);

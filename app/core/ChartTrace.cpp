@@ -538,8 +538,8 @@ bool TraceReducer::SegmentNeeded(int32_t a) const {
 
 void TraceReducer::EmitSegment(int32_t a) {
     if (a < m_emittedUpTo) return;
-    m_pairs.push_back(Vertex(a));
-    m_pairs.push_back(Vertex(a + 1));
+    m_segments.push_back(Vertex(a));
+    m_segments.push_back(Vertex(a + 1));
     m_emittedUpTo = a + 1;
 }
 
@@ -574,13 +574,12 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
     return Reduce(m_ownSummary, sampleCount, scale, width, height);
 }
 
-const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
-                                                    int32_t sampleCount, const TraceScale& scale,
-                                                    int width, int height) {
-    m_pairs.clear();
+bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
+                                 const TraceScale& scale, int width, int height) {
+    m_segments.clear();
     sampleCount = std::min(sampleCount, summary.Count());
     m_span = VisibleSamples(scale, sampleCount);
-    if (m_span.size() < 2 || width <= 0 || height < 2) return m_pairs;
+    if (m_span.size() < 2 || width <= 0 || height < 2) return false;
     m_summary = &summary;
     m_values = summary.Values();
     m_scale = scale;
@@ -619,6 +618,15 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
             EmitRunNeeds(piece);
         }
     }
+    return true;
+}
+
+const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
+                                                    int32_t sampleCount, const TraceScale& scale,
+                                                    int width, int height) {
+    m_pairs.clear();
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
+    m_pairs = m_segments;
     const size_t stride = static_cast<size_t>(height + 1);
     for (int c = 0; c < width; ++c) {
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
@@ -635,4 +643,57 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
         }
     }
     return m_pairs;
+}
+
+void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
+                                      const TraceScale& scale, int width, int height) {
+    m_rectangles.clear();
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
+    AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width, height,
+                        m_rectangles);
+}
+
+void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                         std::vector<TracePoint>& quads) {
+    struct Run {
+        int from, to, firstColumn;
+    };
+    const double halfW = width / 2.0, halfH = height / 2.0;
+    auto emit = [&](const Run& run, int endColumn) {
+        const float x0 = static_cast<float>(run.firstColumn / halfW - 1.0);
+        const float x1 = static_cast<float>(endColumn / halfW - 1.0);
+        const float y0 = static_cast<float>(run.from / halfH - 1.0);
+        const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
+        quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    };
+    std::vector<Run> open, next;
+    for (int x = 0; x <= width; ++x) {
+        next.clear();
+        if (x < width) {
+            const uint8_t* column = columns + static_cast<size_t>(x) * columnStride;
+            const uint8_t* end = column + height;
+            for (const uint8_t* at = column;
+                 (at = static_cast<const uint8_t*>(
+                      std::memchr(at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
+                // Marks are 0 or 1; a run ends at the next 0.
+                const uint8_t* stop =
+                    static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+                if (!stop) stop = end;
+                next.push_back(
+                    {static_cast<int>(at - column), static_cast<int>(stop - column) - 1, x});
+                if (stop == end) break;
+                at = stop;
+            }
+        }
+        // Runs are disjoint within a column, so each open run meets at most one.
+        size_t k = 0;
+        for (const Run& run : open) {
+            while (k < next.size() && next[k].from < run.from) ++k;
+            if (k < next.size() && next[k].from == run.from && next[k].to == run.to)
+                next[k].firstColumn = run.firstColumn;
+            else
+                emit(run, x);
+        }
+        std::swap(open, next);
+    }
 }

@@ -50,6 +50,13 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount);
 void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
                       std::vector<TracePoint>& pairs);
 
+// Appends GL_QUADS (four corners each, in clip space) with their edges on pixel edges,
+// half a pixel from every pixel centre, that cover exactly the lit pixels of a width x
+// height viewport: per column the runs of lit rows, each run joined with the same run of
+// the columns beside it. Pixel (x, y) is lit when columns[x * columnStride + y] is not 0.
+void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                         std::vector<TracePoint>& quads);
+
 // Turns the line strip through the visible samples into GL_LINES pairs that light the
 // same pixels of a width x height viewport. Two kinds of pairs come out:
 //  - per pixel column, vertical segments through the pixel centres covering the rows
@@ -88,8 +95,13 @@ public:
     // The same for the first sampleCount values held by summary.
     const std::vector<TracePoint>& Reduce(const SampleSummary& summary, int32_t sampleCount,
                                           const TraceScale& scale, int width, int height);
-    // The pairs of the last reduction.
-    const std::vector<TracePoint>& Pairs() const { return m_pairs; }
+    // The same as the original segments to draw with GL_LINES and the pixels proven lit
+    // as rectangles to draw with GL_QUADS (see AppendLitRectangles); both valid until the
+    // next call. Large lit areas cost far less to fill than as lines.
+    void ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
+                            const TraceScale& scale, int width, int height);
+    const std::vector<TracePoint>& Segments() const { return m_segments; }
+    const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
     // Segments and runs the last reduction looked at one by one, and pixel columns where
     // a row was at risk.
     size_t LastPieceCount() const { return m_pieces.size(); }
@@ -140,6 +152,8 @@ private:
     bool SegmentNeeded(int32_t a) const;
     void EmitRunNeeds(const Piece& run);
     void EmitSegment(int32_t a);
+    bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,
+                       int width, int height);
 
     const SampleSummary* m_summary = nullptr;
     const int32_t* m_values = nullptr;
@@ -161,6 +175,6 @@ private:
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
-    std::vector<TracePoint> m_pairs;
+    std::vector<TracePoint> m_segments, m_pairs, m_rectangles;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };

@@ -7,9 +7,10 @@
 namespace {
 
 constexpr int64_t kFan = SampleSummary::kFanout;
+static_assert(kFan == 16, "blocks are found with shifts of 4 bits a level");
 
 // Number of values under one entry of level k: 16^k, for every level a buffer of up to
-// 2^31 values can have.
+// 2^31 values can have. Powers of two, so blocks are found with masks and shifts.
 constexpr int64_t kSpans[] = {1,        16,        256,        4096,        65536,        1048576,
                               16777216, 268435456, 4294967296, 68719476736, 1099511627776};
 int64_t SpanOf(int level) {
@@ -118,9 +119,9 @@ int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t
     while (pos <= to) {
         // The largest block that starts at pos and ends within the range.
         int level = 0;
-        while (level < top && pos % SpanOf(level + 1) == 0 && pos + SpanOf(level + 1) - 1 <= to)
+        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 && pos + SpanOf(level + 1) - 1 <= to)
             ++level;
-        size_t entry = static_cast<size_t>(pos / SpanOf(level));
+        size_t entry = static_cast<size_t>(pos >> (4 * level));
         if (!Outside(level, entry, lo, hi)) {
             pos += SpanOf(level);
             continue;
@@ -142,10 +143,10 @@ int32_t SampleSummary::PrevOutside(int32_t from, int32_t to, int32_t lo, int32_t
     while (pos >= from) {
         // The largest block that ends at pos and starts within the range.
         int level = 0;
-        while (level < top && (pos + 1) % SpanOf(level + 1) == 0 &&
+        while (level < top && ((pos + 1) & (SpanOf(level + 1) - 1)) == 0 &&
                pos + 1 - SpanOf(level + 1) >= from)
             ++level;
-        size_t entry = static_cast<size_t>(pos / SpanOf(level));
+        size_t entry = static_cast<size_t>(pos >> (4 * level));
         if (!Outside(level, entry, lo, hi)) {
             pos -= SpanOf(level);
             continue;
@@ -166,14 +167,14 @@ int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t 
     // The largest block that starts at pos and ends within the range.
     auto largest = [&](int64_t pos) {
         int level = 0;
-        while (level < top && pos % SpanOf(level + 1) == 0 && pos + SpanOf(level + 1) - 1 <= to)
+        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 && pos + SpanOf(level + 1) - 1 <= to)
             ++level;
         return level;
     };
     int64_t pos = from;
     int level = largest(pos);
     while (pos <= to) {
-        const size_t entry = static_cast<size_t>(pos / SpanOf(level));
+        const size_t entry = static_cast<size_t>(pos >> (4 * level));
         if (Lowest(level, entry) <= hi && Highest(level, entry) >= lo) {
             if (level == 0) return static_cast<int32_t>(pos);
             --level;  // its first child, at the same place
