@@ -97,21 +97,20 @@ void ChartRenderer::DrawGrid() {
     glPushAttrib(GL_LINE_BIT);
     glLineStipple(3, 0xAAAA);  // dashes of 3 pixels lit and 3 dark
     glColor3f(1.0f, 1.0f, 1.0f);
-    // Ten lines each way, from the right or top edge down to -0.8: none at -1.
+    // Ten lines each way, from the right or top edge down to -0.8: none at -1. One
+    // GL_LINES batch: the stipple starts again at each pair, as with a batch per line.
+    glBegin(GL_LINES);
     for (int n = 10; n > -10; n -= 2) {
         const float x = static_cast<float>(n) * 0.1f;
-        glBegin(GL_LINES);
         glVertex2f(x, 1.0f);
         glVertex2f(x, -1.0f);
-        glEnd();
     }
     for (int n = 10; n > -10; n -= 2) {
         const float y = static_cast<float>(n) * 0.1f;
-        glBegin(GL_LINES);
         glVertex2f(1.0f, y);
         glVertex2f(-1.0f, y);
-        glEnd();
     }
+    glEnd();
     // Back to the solid default pattern for the trace.
     glPopAttrib();
 }

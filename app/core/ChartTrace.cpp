@@ -10,6 +10,9 @@ namespace {
 // The chart's 0.001, as the single-precision constant it is in the drawing.
 constexpr double kMilli = static_cast<double>(0.001f);
 constexpr double kMargin = TraceReducer::kSnapMargin;
+// The margin from a column's edges of the vertices that belong to the column's core:
+// four times the snapping of 1/512, so that none of them can land on the edge.
+constexpr double kCoreMargin = 1.0 / 128.0;
 
 // Rows and columns as integers; anything far beyond the viewport is only "beyond", so
 // huge coordinates are held at a distance that no viewport reaches.
@@ -203,18 +206,20 @@ bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) co
     return true;
 }
 
-// Per row, the values whose vertex lies so near the row's centre line that the
-// rasteriser may snap it onto the line: there a strip that leaves the pixel's diamond
-// from that vertex may light nothing, so such a vertex spoils the proof of the cores.
+// Per row, the values whose vertex lies so near above the row's centre line that the
+// rasteriser snaps it down onto the line (to 1/256 of a pixel): a strip that leaves the
+// pixel's diamond downwards from such a vertex lights nothing there, so such a vertex
+// spoils the proof of the cores. The band reaches twice the snapping above the line, and
+// a hair below it for the rounding of the window coordinates.
 void TraceReducer::FindRowsAtRisk() {
-    constexpr double kNearCentre = 1.0 / 256.0;  // twice the snapping of 1/512
+    constexpr double kAbove = 1.0 / 256.0, kBelow = 1.0 / 4096.0;
     const ValueBand none{1, 0};
     m_risk.assign(static_cast<size_t>(m_height), none);
     m_belowRow.assign(static_cast<size_t>(m_height), none);
     m_aboveRow.assign(static_cast<size_t>(m_height), none);
     for (int r = 0; r < m_height; ++r) {
         const size_t k = static_cast<size_t>(r);
-        ValuesBetween(r + 0.5 - kNearCentre, r + 0.5 + kNearCentre, m_risk[k]);
+        ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k]);
         ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
         ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
     }
@@ -222,26 +227,32 @@ void TraceReducer::FindRowsAtRisk() {
 
 // Whether a segment between two vertices of the core crosses row r whole, from a margin
 // below it to a margin above it or back: a steep segment inside the column, which lights
-// the row's pixel wherever its vertices lie. Only the first few vertices below the row
-// are tried: a strip that swings across the row finds one at once, one that climbs by
-// small steps has none.
+// the row's pixel wherever its vertices lie. Only the first few vertices below the row,
+// and above it, are tried: a strip that swings across the row finds one at once, one that
+// climbs by small steps has none.
 bool TraceReducer::CrossesRowWhole(const Core& core, int r) const {
     constexpr int kTries = 8;
     const ValueBand& below = m_belowRow[static_cast<size_t>(r)];
     const ValueBand& above = m_aboveRow[static_cast<size_t>(r)];
     if (below.low > below.high || above.low > above.high) return false;
-    auto isAbove = [&](int32_t i) {
+    auto in = [&](const ValueBand& band, int32_t i) {
         const int32_t v = m_values[i - 1];
-        return v >= above.low && v <= above.high;
+        return v >= band.low && v <= band.high;
     };
-    int32_t from = core.first;
-    for (int t = 0; t < kTries && from <= core.last; ++t) {
-        const int32_t k = m_summary->NextInside(from - 1, core.last - 1, below.low, below.high) + 1;
-        if (k > core.last) return false;
-        if ((k > core.first && isAbove(k - 1)) || (k < core.last && isAbove(k + 1))) return true;
-        from = k + 1;
-    }
-    return false;
+    // From a vertex on one side, a neighbour on the other.
+    auto search = [&](const ValueBand& side, const ValueBand& other) {
+        int32_t from = core.first;
+        for (int t = 0; t < kTries && from <= core.last; ++t) {
+            const int32_t k =
+                m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
+            if (k > core.last) return false;
+            if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
+                return true;
+            from = k + 1;
+        }
+        return false;
+    };
+    return search(below, above) || search(above, below);
 }
 
 // For each pixel column, its core (the visible vertices at least the margin inside both
@@ -256,9 +267,9 @@ void TraceReducer::FindCores() {
     m_atRiskTo.assign(static_cast<size_t>(m_width), 0);
     for (int c = 0; c < m_width; ++c) {
         Core core;
-        core.first = FirstVertexBeyond(c + kMargin, false);
+        core.first = FirstVertexBeyond(c + kCoreMargin, false);
         if (core.first > m_span.last) break;
-        core.last = FirstVertexBeyond(c + 1 - kMargin, true) - 1;
+        core.last = FirstVertexBeyond(c + 1 - kCoreMargin, true) - 1;
         if (core.first > core.last) continue;
         const SampleSummary::Extremes e = m_summary->Range(core.first - 1, core.last - 1);
         const double y1 = WindowY(e.min), y2 = WindowY(e.max);

@@ -119,7 +119,8 @@ int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t
     while (pos <= to) {
         // The largest block that starts at pos and ends within the range.
         int level = 0;
-        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 && pos + SpanOf(level + 1) - 1 <= to)
+        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
+               pos + SpanOf(level + 1) - 1 <= to)
             ++level;
         size_t entry = static_cast<size_t>(pos >> (4 * level));
         if (!Outside(level, entry, lo, hi)) {
@@ -167,7 +168,8 @@ int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t 
     // The largest block that starts at pos and ends within the range.
     auto largest = [&](int64_t pos) {
         int level = 0;
-        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 && pos + SpanOf(level + 1) - 1 <= to)
+        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
+               pos + SpanOf(level + 1) - 1 <= to)
             ++level;
         return level;
     };
