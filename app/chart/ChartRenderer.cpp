@@ -1,6 +1,9 @@
 #include "ChartRenderer.h"
 
+// glMultiDrawArrays is OpenGL 1.4, exported by the system's library.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <limits>
@@ -81,9 +84,16 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
 
 void ChartRenderer::DrawReduced() {
     DrawQuads(m_reducer.Rectangles());
-    DrawPairs(m_reducer.Segments());
-    m_lastVertexCount =
-        static_cast<int>(m_reducer.Rectangles().size() + m_reducer.Segments().size());
+    const std::vector<TracePoint>& strips = m_reducer.StripVertices();
+    if (!strips.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &strips[0].x);
+        glMultiDrawArrays(GL_LINE_STRIP, m_reducer.StripFirsts().data(),
+                          m_reducer.StripCounts().data(),
+                          static_cast<GLsizei>(m_reducer.StripCounts().size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + strips.size());
 }
 
 bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const {

@@ -551,6 +551,17 @@ void TraceReducer::EmitSegment(int32_t a) {
     if (a < m_emittedUpTo) return;
     m_segments.push_back(Vertex(a));
     m_segments.push_back(Vertex(a + 1));
+    // The same segments as strips: one more vertex for a segment that follows the last.
+    if (!m_stripCounts.empty() && m_lastEmitted == a - 1) {
+        m_stripVertices.push_back(Vertex(a + 1));
+        ++m_stripCounts.back();
+    } else {
+        m_stripFirsts.push_back(static_cast<int>(m_stripVertices.size()));
+        m_stripCounts.push_back(2);
+        m_stripVertices.push_back(Vertex(a));
+        m_stripVertices.push_back(Vertex(a + 1));
+    }
+    m_lastEmitted = a;
     m_emittedUpTo = a + 1;
 }
 
@@ -588,6 +599,9 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
 bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
                                  const TraceScale& scale, int width, int height) {
     m_segments.clear();
+    m_stripVertices.clear();
+    m_stripFirsts.clear();
+    m_stripCounts.clear();
     sampleCount = std::min(sampleCount, summary.Count());
     m_span = VisibleSamples(scale, sampleCount);
     if (m_span.size() < 2 || width <= 0 || height < 2) return false;
@@ -619,6 +633,7 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     }
 
     m_emittedUpTo = m_span.first;
+    m_lastEmitted = m_span.first - 2;
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
             if (SegmentNeeded(piece.first)) EmitSegment(piece.first);

@@ -102,6 +102,11 @@ public:
                             const TraceScale& scale, int width, int height);
     const std::vector<TracePoint>& Segments() const { return m_segments; }
     const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
+    // The same segments as GL_LINE_STRIPs (for glMultiDrawArrays): consecutive segments
+    // share their vertex, so the rasteriser gets fewer vertices for the same lines.
+    const std::vector<TracePoint>& StripVertices() const { return m_stripVertices; }
+    const std::vector<int>& StripFirsts() const { return m_stripFirsts; }
+    const std::vector<int>& StripCounts() const { return m_stripCounts; }
     // Segments and runs the last reduction looked at one by one, and pixel columns where
     // a row was at risk.
     size_t LastPieceCount() const { return m_pieces.size(); }
@@ -175,6 +180,8 @@ private:
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
-    std::vector<TracePoint> m_segments, m_pairs, m_rectangles;
+    int32_t m_lastEmitted = 0;
+    std::vector<TracePoint> m_segments, m_pairs, m_rectangles, m_stripVertices;
+    std::vector<int> m_stripFirsts, m_stripCounts;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };
