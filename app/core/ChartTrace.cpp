@@ -621,9 +621,14 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowMarks.assign(cells, 0);
     MarkCoreRows();
-    for (const Piece& piece : m_pieces) {
+    for (Piece& piece : m_pieces) {
         if (!piece.run) {
-            GatherSegmentEvidence(piece.first);
+            // A segment whose pixels are all proven already proves nothing new, and the
+            // proof only grows: it is done with.
+            if (!SegmentNeeded(piece.first))
+                piece.done = true;
+            else
+                GatherSegmentEvidence(piece.first);
             continue;
         }
         GatherRunEvidence(piece);
@@ -636,7 +641,7 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     m_lastEmitted = m_span.first - 2;
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
-            if (SegmentNeeded(piece.first)) EmitSegment(piece.first);
+            if (!piece.done && SegmentNeeded(piece.first)) EmitSegment(piece.first);
         } else if (piece.last - piece.first <= kShortRun) {
             for (int32_t k = piece.first; k < piece.last; ++k)
                 if (SegmentNeeded(k)) EmitSegment(k);

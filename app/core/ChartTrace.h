@@ -135,6 +135,7 @@ private:
     struct Piece {
         int32_t first = 0, last = 0;
         bool run = false;
+        bool done = false;  // a segment known not to be needed
     };
 
     double WindowX(int32_t i) const;
