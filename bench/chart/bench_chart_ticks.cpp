@@ -83,13 +83,18 @@ std::vector<int> Measure(const Scenario& s, int seconds) {
         dlg->SetTimer(kAcquisitionTimer, kAcquisitionPeriodMs);
         dlg->SetTimer(kStatisticsTimer, kStatisticsPeriodMs);
         auto* poll = new QTimer;
-        auto last = std::make_shared<std::string>();
-        auto changes = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [&, poll, last, changes] {
-            if (dlg->m_fpsText == *last) return;
-            *last = dlg->m_fpsText;
+        // Each statistics tick puts the count of the last second in "Fps" and restarts
+        // the count: a count lower than at the last look means a new figure, even one
+        // equal to the one before.
+        auto lastCount = std::make_shared<int32_t>(0);
+        auto figures = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, lastCount, figures] {
+            const int32_t count = dlg->m_tickCount;
+            const bool restarted = count < *lastCount;
+            *lastCount = count;
+            if (!restarted) return;
             // The first figure covers a partial second.
-            if ((*changes)++ > 0) rates.push_back(ParseDecimal(*last));
+            if ((*figures)++ > 0) rates.push_back(ParseDecimal(dlg->m_fpsText));
             if (static_cast<int>(rates.size()) == seconds) {
                 poll->stop();
                 poll->deleteLater();
