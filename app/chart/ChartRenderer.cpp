@@ -25,13 +25,13 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     TraceScale scale;
     SampleSpan span;
     if (source && source->samples) {
-        if (m_drawing == TraceDrawing::kKept)
-            m_changedFrom =
-                std::min(m_changedFrom, m_summary.Sync(source->samples, source->sampleCount));
         scale = TraceScaleOf(source->sliderPosition, source->amplitude);
         // A scale that divides by zero leaves the grid alone; so does a strip of fewer
         // than two vertices.
         if (scale.valid) span = VisibleSamples(scale, source->sampleCount);
+        // The summary follows the samples that can be drawn, up to the last visible one.
+        if (m_drawing == TraceDrawing::kKept && span.size() >= 2)
+            m_changedFrom = std::min(m_changedFrom, m_summary.Sync(source->samples, span.last));
     }
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

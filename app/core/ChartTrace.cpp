@@ -359,8 +359,9 @@ void TraceReducer::FindStretches() {
                 const Core& left = m_cores[k - 1];
                 size_t i = left.quietFrom, j = core.quietFrom;
                 while (i < left.quietTo && j < core.quietTo) {
-                    const ValueBand& a = m_quiet[i];
-                    const ValueBand& b = m_quiet[j];
+                    // Copies: the pool grows as the common bands join it.
+                    const ValueBand a = m_quiet[i];
+                    const ValueBand b = m_quiet[j];
                     const ValueBand both{std::max(a.low, b.low), std::min(a.high, b.high)};
                     if (both.low <= both.high) m_quiet.push_back(both);
                     if (a.high < b.high)

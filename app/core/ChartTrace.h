@@ -66,7 +66,10 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
 // A pixel counts as surely lit only on evidence that no rasteriser rounding can undo:
 //  - the vertices well inside one pixel column (its core, a margin from both edges) run
 //    from a row below the pixel's to a row above it: the strip crosses the pixel's
-//    centre line inside its diamond and goes on out of it;
+//    centre line inside its diamond and goes on out of it. Not where a vertex of the core
+//    lies just above the row's centre line: the rasteriser may snap it onto the line,
+//    and a strip that leaves the diamond downwards from there lights nothing (Mesa's
+//    software rasteriser does so), so such a row needs other evidence;
 //  - a steep segment held inside the pixel's column crosses the pixel's row whole
 //    (a row strictly between the rows of its two ends);
 //  - a segment starts well inside the pixel's diamond, away from its centre lines,
@@ -79,10 +82,12 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
 // centre lines or edges.
 //
 // The first kind of evidence comes from the least and greatest sample of each column's
-// core, asked of a SampleSummary; the segments inside a core whose two ends lie in the rows
-// it proves are skipped unseen. Only the samples near a column's extremes, near its
-// edges, and the runs of equal values are looked at one by one, a run at once. The cost
-// follows the width and what the trace does at its extremes, not the number of samples.
+// core, asked of a SampleSummary, and so do the bands of quiet values: a segment whose two
+// ends lie in one band lights only rows that are proven, and is skipped unseen; by a
+// column edge the bands are those the two columns share. Only the segments that leave a
+// band (near a column's extremes, its edges, a row at risk) and the runs of equal values
+// are looked at one by one, a run at once. The cost follows the width and what the trace
+// does at its extremes, not the number of samples.
 class TraceReducer {
 public:
     static constexpr double kSnapMargin = 1.0 / 64.0;
@@ -107,8 +112,8 @@ public:
     const std::vector<TracePoint>& StripVertices() const { return m_stripVertices; }
     const std::vector<int>& StripFirsts() const { return m_stripFirsts; }
     const std::vector<int>& StripCounts() const { return m_stripCounts; }
-    // Segments and runs the last reduction looked at one by one, and pixel columns where
-    // a row was at risk.
+    // Segments and runs the last reduction looked at one by one, and the rows at risk it
+    // found, counted once per column.
     size_t LastPieceCount() const { return m_pieces.size(); }
     size_t LastRowsAtRisk() const { return m_atRisk.size(); }
 

@@ -28,7 +28,7 @@ std::vector<int32_t> Buffer(int kind, size_t size, uint32_t seed) {
                 v[i] = int32_t(i / 300) % 2 ? 700 : 200;
                 break;
             default:
-                v[i] = int32_t(rng()) - (1 << 30);
+                v[i] = int32_t(int64_t(rng()) - (int64_t(1) << 31));
                 break;
         }
     }
