@@ -70,7 +70,8 @@ TEST(SampleSummary, AnswersLikeAScanOfTheValues) {
                 const int32_t pick = v[size_t(from + (to - from) / 2)];
                 const std::pair<int32_t, int32_t> bands[] = {
                     {pick, pick}, {pick - 5, pick + 5}, {*lo, *hi}, {*lo + 1, *hi - 1}, {5, 3}};
-                for (auto [bandLo, bandHi] : bands) {
+                for (const auto& band : bands) {
+                    const int32_t bandLo = band.first, bandHi = band.second;
                     auto outside = [&](int32_t x) { return x < bandLo || x > bandHi; };
                     auto inside = [&](int32_t x) { return !outside(x); };
                     int32_t next = to + 1, prev = from - 1, in = to + 1;
