@@ -458,13 +458,27 @@ void TraceReducer::GatherSegmentEvidence(int32_t a) {
                 static_cast<size_t>(to - from + 1));
     }
 
-    // A segment that starts well inside a diamond and ends well outside it exits it.
+    // A strip that starts well inside a diamond and goes on well outside it exits it, as
+    // long as no vertex on the way out lies near one of the diamond's centre lines
+    // (where the rasteriser may snap it onto the line and light nothing).
     const int c = FloorInt(xa), r = FloorInt(ya);
     if (c < 0 || c >= m_width || r < 0 || r >= m_height) return;
     const double cx = c + 0.5, cy = r + 0.5;
-    if (DiamondDistance(xa, ya, cx, cy) < 0.5 - 2 * kMargin && FromCentreLine(xa) > kMargin &&
-        FromCentreLine(ya) > kMargin && DiamondDistance(xb, yb, cx, cy) > 0.5 + 2 * kMargin)
-        MarkSure(c, r);
+    auto offCentre = [&](double x, double y) {
+        return std::fabs(x - cx) > kMargin && std::fabs(y - cy) > kMargin;
+    };
+    if (DiamondDistance(xa, ya, cx, cy) >= 0.5 - 2 * kMargin || !offCentre(xa, ya)) return;
+    constexpr int32_t kLongestWayOut = 32;
+    double x = xb, y = yb;
+    for (int32_t k = a + 1;; ++k) {
+        if (DiamondDistance(x, y, cx, cy) > 0.5 + 2 * kMargin) {
+            MarkSure(c, r);
+            return;
+        }
+        if (!offCentre(x, y) || k >= m_span.last || k - a >= kLongestWayOut) return;
+        x = WindowX(k + 1);
+        y = WindowY(m_values[k]);
+    }
 }
 
 // A horizontal run lights the pixel of its row in every column whose whole diamond it
