@@ -9,9 +9,7 @@
 
 // "%u" of the 32 bits of value: -1 shows as 4294967295.
 std::string FormatUnsigned(uint32_t value);
-inline std::string FormatUnsigned(int32_t value) {
-    return FormatUnsigned(static_cast<uint32_t>(value));
-}
+inline std::string FormatUnsigned(int32_t value) { return FormatUnsigned(static_cast<uint32_t>(value)); }
 inline std::string FormatUnsigned(int8_t value) {
     return FormatUnsigned(static_cast<uint32_t>(static_cast<int32_t>(value)));
 }
