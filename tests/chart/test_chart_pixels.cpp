@@ -360,6 +360,8 @@ TEST_F(ChartPixels, KeptTraceFollowsAGrowingRecordingAndEveryChange) {
     source.sliderPosition = 5000000;
     for (source.sampleCount = 90000; source.sampleCount <= 100000; source.sampleCount += 2500)
         check("dense");
+    // The loop leaves the count one step past the buffer: back to the full buffer.
+    source.sampleCount = 100000;
     // The grid alone and back.
     source.amplitude = 0;
     check("amplitude 0");
