@@ -1,9 +1,12 @@
 #include "ChartRenderer.h"
 
+// glMultiDrawArrays is OpenGL 1.4, exported by the system's library.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
 void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     m_lastVertexCount = 0;
@@ -26,23 +29,77 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
         // A scale that divides by zero leaves the grid alone; so does a strip of fewer
         // than two vertices.
         if (scale.valid) span = VisibleSamples(scale, source->sampleCount);
+        // The summary follows the samples that can be drawn, up to the last visible one.
+        if (m_drawing == TraceDrawing::kKept && span.size() >= 2)
+            m_changedFrom = std::min(m_changedFrom, m_summary.Sync(source->samples, span.last));
     }
-    const bool trace = span.size() >= 2;
-    const bool kept = trace && m_drawing == TraceDrawing::kKept &&
-                      UpdateKeptTrace(width, height, *source, scale, span);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawGrid();
-    if (!trace) return;
-    if (kept) {
-        glColor3f(0.0f, 0.0f, 1.0f);
-        DrawQuads(m_kept.quads);
-        // The segments recorded since the kept runs were last brought up to date.
-        if (span.last > m_kept.last) DrawStrip(*source, scale, m_kept.last, span.last);
-    } else {
-        DrawEverySample(*source, scale);
+    if (span.size() < 2) {
+        m_pairsDrawn.valid = m_keptDrawn.valid = false;
+        return;
     }
+    if (m_drawing == TraceDrawing::kEverySample) {
+        DrawEverySample(*source, scale);
+        return;
+    }
+
+    glColor3f(0.0f, 0.0f, 1.0f);
+    const Geometry geometry{width, height, scale.sx, scale.sy, span.first};
+    constexpr int32_t kNothingChanged = std::numeric_limits<int32_t>::max();
+    if (Holds(m_keptDrawn, geometry, span.last)) {
+        // The kept pixels, and the segments recorded since over them; once those are
+        // many, the kept pixels take them in.
+        DrawQuads(m_kept);
+        DrawStrip(*source, scale, m_keptDrawn.last, span.last);
+        if (span.last - m_keptDrawn.last > kPendingMost && KeepFrameTrace(width, height)) {
+            m_keptDrawn.last = span.last;
+            m_changedFrom = kNothingChanged;
+        }
+        return;
+    }
+    m_keptDrawn.valid = false;
+    m_lastRedraw = true;
+    if (Holds(m_pairsDrawn, geometry, span.last)) {
+        // The second paint at this scale: the scale has settled, so the same pairs and
+        // the new segments are drawn and the frame's trace is kept.
+        DrawReduced();
+        DrawStrip(*source, scale, m_pairsDrawn.last, span.last);
+        m_pairsDrawn.valid = false;
+        if (KeepFrameTrace(width, height)) {
+            m_keptDrawn = {true, geometry, span.last};
+            m_changedFrom = kNothingChanged;
+        }
+        return;
+    }
+    // A new scale, or samples already drawn that changed: the visible samples reduced
+    // from the summary, drawn at once.
+    m_reducer.ReduceToRectangles(m_summary, span.last, scale, width, height);
+    DrawReduced();
+    m_pairsDrawn = {true, geometry, span.last};
+    m_changedFrom = kNothingChanged;
+}
+
+void ChartRenderer::DrawReduced() {
+    DrawQuads(m_reducer.Rectangles());
+    const std::vector<TracePoint>& strips = m_reducer.StripVertices();
+    if (!strips.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &strips[0].x);
+        glMultiDrawArrays(GL_LINE_STRIP, m_reducer.StripFirsts().data(),
+                          m_reducer.StripCounts().data(),
+                          static_cast<GLsizei>(m_reducer.StripCounts().size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + strips.size());
+}
+
+bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const {
+    // Only samples after those drawn may have been added; none of those drawn changed.
+    return drawn.valid && drawn.geometry == geometry && last >= drawn.last &&
+           m_changedFrom >= drawn.last;
 }
 
 void ChartRenderer::DrawGrid() {
@@ -50,21 +107,20 @@ void ChartRenderer::DrawGrid() {
     glPushAttrib(GL_LINE_BIT);
     glLineStipple(3, 0xAAAA);  // dashes of 3 pixels lit and 3 dark
     glColor3f(1.0f, 1.0f, 1.0f);
-    // Ten lines each way, from the right or top edge down to -0.8: none at -1.
+    // Ten lines each way, from the right or top edge down to -0.8: none at -1. One
+    // GL_LINES batch: the stipple starts again at each pair, as with a batch per line.
+    glBegin(GL_LINES);
     for (int n = 10; n > -10; n -= 2) {
         const float x = static_cast<float>(n) * 0.1f;
-        glBegin(GL_LINES);
         glVertex2f(x, 1.0f);
         glVertex2f(x, -1.0f);
-        glEnd();
     }
     for (int n = 10; n > -10; n -= 2) {
         const float y = static_cast<float>(n) * 0.1f;
-        glBegin(GL_LINES);
         glVertex2f(1.0f, y);
         glVertex2f(-1.0f, y);
-        glEnd();
     }
+    glEnd();
     // Back to the solid default pattern for the trace.
     glPopAttrib();
 }
@@ -78,101 +134,25 @@ void ChartRenderer::DrawEverySample(const ChartSource& source, const TraceScale&
     m_lastVertexCount = source.sampleCount;
 }
 
-// Brings the kept trace up to the samples of this paint. The back buffer serves as the
-// scratch surface (the frame is drawn over it afterwards): the trace is drawn there in
-// white and read back. Returns false when it cannot be (the trace is then drawn directly).
-bool ChartRenderer::UpdateKeptTrace(int width, int height, const ChartSource& source,
-                                    const TraceScale& scale, const SampleSpan& span) {
-    KeptTrace& k = m_kept;
-    // The kept pixels still hold when only samples were added after the ones drawn.
-    const size_t drawn = k.valid ? static_cast<size_t>(k.last - k.first + 1) : 0;
-    const bool extend =
-        k.valid && k.width == width && k.height == height && k.sx == scale.sx && k.sy == scale.sy &&
-        k.first == span.first && span.last >= k.last &&
-        std::memcmp(source.samples + (k.first - 1), k.samples.data(), drawn * sizeof(int32_t)) == 0;
-    // A few new segments are drawn over the kept runs at each paint; the runs take them
-    // in once they are many.
-    if (extend && span.last - k.last <= kPendingMost) return true;
-
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    if (extend) {
-        DrawQuads(k.quads);
-        DrawStrip(source, scale, k.last, span.last);
-        k.samples.insert(k.samples.end(), source.samples + k.last, source.samples + span.last);
-    } else {
-        const auto& pairs = m_reducer.Reduce(source.samples, span.last, scale, width, height);
-        DrawPairs(pairs);
-        m_lastVertexCount = static_cast<int>(pairs.size());
-        m_lastRedraw = true;
-        k.samples.assign(source.samples + (span.first - 1), source.samples + span.last);
-    }
-
-    m_readBack.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+// Reads the frame drawn so far back and keeps its trace: the pixels drawn blue over the
+// white grid and the black ground. Returns false when the frame cannot be read.
+bool ChartRenderer::KeepFrameTrace(int width, int height) {
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    m_readBack.resize(pixels * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, m_readBack.data());
-    if (glGetError() != GL_NO_ERROR) {
-        k.valid = false;
-        return false;
-    }
-    BuildKeptQuads(width, height);
-    k.valid = true;
-    k.width = width;
-    k.height = height;
-    k.sx = scale.sx;
-    k.sy = scale.sy;
-    k.first = span.first;
-    k.last = span.last;
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_readBack.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // Column by column, as the rectangles are built.
+    m_lit.resize(pixels);
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            const unsigned char* p = &m_readBack[4 * (y * w + x)];
+            m_lit[x * h + y] = p[0] < 128 && p[2] >= 128;
+        }
+    m_kept.clear();
+    AppendLitRectangles(m_lit.data(), h, width, height, m_kept);
     return true;
-}
-
-// The lit pixels read back, as rectangles with their edges on pixel edges (half a pixel
-// from every pixel centre, so they cover exactly those pixels): per column the runs of
-// lit rows, each run joined with the same run of the columns beside it.
-void ChartRenderer::BuildKeptQuads(int width, int height) {
-    struct Run {
-        int from, to, firstColumn;
-    };
-    std::vector<TracePoint>& quads = m_kept.quads;
-    quads.clear();
-    const double halfW = width / 2.0, halfH = height / 2.0;
-    auto emit = [&](const Run& run, int endColumn) {
-        const float x0 = static_cast<float>(run.firstColumn / halfW - 1.0);
-        const float x1 = static_cast<float>(endColumn / halfW - 1.0);
-        const float y0 = static_cast<float>(run.from / halfH - 1.0);
-        const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
-        quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-    };
-    std::vector<Run> open, next;
-    const size_t stride = static_cast<size_t>(width);
-    auto lit = [&](int x, int y) {
-        return m_readBack[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] >= 128;
-    };
-    for (int x = 0; x <= width; ++x) {
-        next.clear();
-        for (int y = 0; x < width && y < height;) {
-            if (!lit(x, y)) {
-                ++y;
-                continue;
-            }
-            int last = y;
-            while (last + 1 < height && lit(x, last + 1)) ++last;
-            next.push_back({y, last, x});
-            y = last + 1;
-        }
-        for (const Run& run : open) {
-            auto same = std::find_if(next.begin(), next.end(), [&](const Run& n) {
-                return n.from == run.from && n.to == run.to;
-            });
-            if (same != next.end()) {
-                same->firstColumn = run.firstColumn;
-            } else {
-                emit(run, x);
-            }
-        }
-        std::swap(open, next);
-    }
 }
 
 void ChartRenderer::DrawQuads(const std::vector<TracePoint>& quads) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChartTrace.h"
+#include "SampleSummary.h"
 
 // What the chart shows, read from the main window at each paint.
 struct ChartSource {
@@ -17,13 +18,13 @@ struct ChartSource {
 };
 
 enum class TraceDrawing {
-    // The chart's way: the pixels of the trace are kept between paints as, per pixel
-    // column, the runs of rows it lights, read back from OpenGL itself and drawn again
-    // as rectangles on pixel edges (a run shared by neighbouring columns as one). A paint adds the
-    // segments of the samples recorded
-    // since; any other change (scale, size, samples rewritten) draws the visible samples
-    // again, reduced per pixel column. The pixels are those of a strip through every
-    // sample, and a paint costs about the chart's width, not the buffer.
+    // The chart's way. After a change of scale (or of the samples already drawn) the
+    // visible samples are reduced per pixel column, from a min/max summary of the buffer,
+    // to a few segments that light the pixels of a strip through every sample, and drawn
+    // at once. When the next paint finds the same scale, the trace's pixels are read
+    // back from OpenGL itself and kept as rectangles on pixel edges (a run of rows shared
+    // by neighbouring columns as one); later paints draw them and the segments of the
+    // samples recorded since. A paint costs about the chart's width, not the buffer.
     kKept,
     // One strip vertex per recorded sample at every paint (kept for comparison).
     kEverySample,
@@ -44,21 +45,30 @@ public:
     bool LastPaintRedrewTrace() const { return m_lastRedraw; }
 
 private:
-    // The trace's pixels as GL_QUADS over runs of lit rows.
-    struct KeptTrace {
-        std::vector<TracePoint> quads;
-        bool valid = false;
+    // What the pixels of a trace depend on besides the samples.
+    struct Geometry {
         int width = 0, height = 0;
         float sx = 0.0f, sy = 0.0f;
-        int32_t first = 0, last = 0;   // sample numbers drawn into it
-        std::vector<int32_t> samples;  // their values then
+        int32_t first = 0;  // the first visible sample
+        bool operator==(const Geometry& o) const {
+            return width == o.width && height == o.height && sx == o.sx && sy == o.sy &&
+                   first == o.first;
+        }
+    };
+    // A trace drawn up to sample number last at some geometry: either the reduced pairs
+    // of the last paint, or the trace's pixels as GL_QUADS over runs of lit rows.
+    struct Drawn {
+        bool valid = false;
+        Geometry geometry;
+        int32_t last = 0;
     };
 
+    // Whether what was drawn up to sample number last still holds for this paint.
+    bool Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const;
     void DrawGrid();
+    void DrawReduced();
     void DrawEverySample(const ChartSource& source, const TraceScale& scale);
-    bool UpdateKeptTrace(int width, int height, const ChartSource& source, const TraceScale& scale,
-                         const SampleSpan& span);
-    void BuildKeptQuads(int width, int height);
+    bool KeepFrameTrace(int width, int height);
     void DrawPairs(const std::vector<TracePoint>& pairs);
     void DrawQuads(const std::vector<TracePoint>& quads);
     void DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from, int32_t to);
@@ -66,10 +76,15 @@ private:
     static constexpr int32_t kPendingMost = 64;
 
     TraceDrawing m_drawing;
+    SampleSummary m_summary;
+    // The least sample index (0-based) changed since the pairs or the kept pixels were
+    // drawn: what was drawn from samples before it still holds.
+    int32_t m_changedFrom = 0;
     TraceReducer m_reducer;
-    KeptTrace m_kept;
+    Drawn m_pairsDrawn, m_keptDrawn;
+    std::vector<TracePoint> m_kept;  // the kept pixels as quads
     std::vector<TracePoint> m_strip;
-    std::vector<unsigned char> m_readBack;
+    std::vector<unsigned char> m_readBack, m_lit;
     int m_lastVertexCount = 0;
     bool m_lastRedraw = false;
 };

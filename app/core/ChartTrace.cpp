@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 // The chart's 0.001, as the single-precision constant it is in the drawing.
 constexpr double kMilli = static_cast<double>(0.001f);
 constexpr double kMargin = TraceReducer::kSnapMargin;
+// The margin from a column's edges of the vertices that belong to the column's core:
+// four times the snapping of 1/512, so that none of them can land on the edge.
+constexpr double kCoreMargin = 1.0 / 128.0;
 
 // Rows and columns as integers; anything far beyond the viewport is only "beyond", so
 // huge coordinates are held at a distance that no viewport reaches.
@@ -108,58 +113,213 @@ double FromCentreLine(double v) {
 
 }  // namespace
 
-void TraceReducer::GatherEvidence(size_t a) {
-    const size_t b = a + 1;
-    const size_t stride = static_cast<size_t>(m_height + 1);
-    const double xa = m_x[a], ya = m_y[a], xb = m_x[b], yb = m_y[b];
-    const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
+// ---- Geometry of one reduction -------------------------------------------------------
 
-    // A steep segment inside one column lights, in every row strictly between its end
-    // rows, the pixel where it crosses the row's centre: that is in this column.
-    const int column = ColumnInside(xa, m_width);
-    if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
-        const int from = std::max(FloorInt(std::min(ya, yb)) + 1, 0);
-        const int to = std::min(FloorInt(std::max(ya, yb)) - 1, m_height - 1);
-        if (from <= to) {
-            const size_t base = static_cast<size_t>(column) * stride;
-            ++m_rowSteps[base + static_cast<size_t>(from)];
-            --m_rowSteps[base + static_cast<size_t>(to) + 1];
-        }
-    }
-
-    // A segment that starts well inside a diamond and ends well outside it exits it.
-    const int c = FloorInt(xa), r = FloorInt(ya);
-    if (c < 0 || c >= m_width || r < 0 || r >= m_height) return;
-    const double cx = c + 0.5, cy = r + 0.5;
-    if (DiamondDistance(xa, ya, cx, cy) < 0.5 - 2 * kMargin && FromCentreLine(xa) > kMargin &&
-        FromCentreLine(ya) > kMargin && DiamondDistance(xb, yb, cx, cy) > 0.5 + 2 * kMargin)
-        m_rowMarks[static_cast<size_t>(c) * stride + static_cast<size_t>(r)] = 1;
+double TraceReducer::WindowX(int32_t i) const {
+    return static_cast<double>(TraceX(i, m_scale.sx)) * m_halfW + m_halfW;
 }
 
-// A segment is needed when some pixel it may light is not surely lit. It may light a
-// pixel only when it comes near the pixel's diamond.
-bool TraceReducer::SegmentNeeded(size_t a) const {
-    constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
-    const size_t b = a + 1;
-    const double xa = m_x[a], ya = m_y[a], xb = m_x[b], yb = m_y[b];
-    const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
-    const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
-    const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
-    const int colTo = std::min(FloorInt(std::max(xa, xb) + kMargin), m_width - 1);
-    if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
-    if (colTo - colFrom > 2) return true;
-    int checks = 0;
-    const size_t stride = static_cast<size_t>(m_height + 1);
-    for (int c = colFrom; c <= colTo; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
-        for (int r = m_nextUnknown[base + static_cast<size_t>(rowFrom)]; r <= rowTo;
-             r = m_nextUnknown[base + static_cast<size_t>(r) + 1]) {
-            if (++checks > kMostChecks) return true;
-            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
-                return true;
+double TraceReducer::WindowY(int32_t value) const {
+    return static_cast<double>(TraceY(value, m_scale.sy)) * m_halfH + m_halfH;
+}
+
+TracePoint TraceReducer::Vertex(int32_t i) const {
+    return {TraceX(i, m_scale.sx), TraceY(m_values[i - 1], m_scale.sy)};
+}
+
+// The first visible sample number whose x lies at or beyond x (strictly beyond when
+// asked), m_span.last + 1 when none. x grows with the sample number; the guess from the
+// linear formula is off by a step at most, which the walk corrects.
+int32_t TraceReducer::FirstVertexBeyond(double x, bool strictly) const {
+    auto beyond = [&](int32_t i) { return strictly ? WindowX(i) > x : WindowX(i) >= x; };
+    const double perSample = static_cast<double>(m_scale.sx) * kMilli * m_halfW;
+    const double guess = (x - m_halfW) / perSample + 1000.0 / m_scale.sx;
+    int32_t i = static_cast<int32_t>(
+        std::clamp(std::floor(guess), double(m_span.first), double(m_span.last) + 1));
+    while (i > m_span.first && beyond(i - 1)) --i;
+    while (i <= m_span.last && !beyond(i)) ++i;
+    return i;
+}
+
+// The least sample value, as a 64-bit number, whose window y lies at least at y when the
+// vertical scale is positive, strictly below y when it is negative: both tests turn true
+// as the value grows. One past the greatest 32-bit value when no value passes.
+int64_t TraceReducer::FirstValuePast(double y) const {
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+    const bool rising = m_scale.sy > 0.0f;
+    auto past = [&](int64_t v) {
+        const double at = WindowY(static_cast<int32_t>(v));
+        return rising ? at >= y : at < y;
+    };
+    // The linear formula's guess, then a gallop and a bisection around it.
+    const double guess = ((y - m_halfH) / m_halfH / kMilli + 1000.0) / (2.0 * m_scale.sy);
+    const int64_t g =
+        static_cast<int64_t>(std::clamp(std::floor(guess), double(kLow), double(kHigh)));
+    int64_t lo, hi;  // past(lo) false or lo below the range; past(hi) true or hi above it
+    if (past(g)) {
+        hi = g;
+        for (int64_t step = 1;; step *= 2) {
+            lo = std::max(kLow - 1, g - step);
+            if (lo < kLow || !past(lo)) break;
+            hi = lo;
+        }
+    } else {
+        lo = g;
+        for (int64_t step = 1;; step *= 2) {
+            hi = std::min(kHigh + 1, g + step);
+            if (hi > kHigh || past(hi)) break;
+            lo = hi;
         }
     }
-    return false;
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (past(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// ---- Pixel columns --------------------------------------------------------------------
+
+// The values whose window y lies in below <= y < above (either may be infinite), as an
+// inclusive band; false when no 32-bit value does.
+bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) const {
+    constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
+    if (!(below < above)) return false;
+    int64_t low = kLowest, high = kHighest;
+    if (m_scale.sy > 0.0f) {
+        if (below != -HUGE_VAL) low = FirstValuePast(below);
+        if (above != HUGE_VAL) high = FirstValuePast(above) - 1;
+    } else {
+        if (above != HUGE_VAL) low = FirstValuePast(above);
+        if (below != -HUGE_VAL) high = FirstValuePast(below) - 1;
+    }
+    low = std::max(low, kLowest);
+    high = std::min(high, kHighest);
+    if (low > high) return false;
+    band.low = static_cast<int32_t>(low);
+    band.high = static_cast<int32_t>(high);
+    return true;
+}
+
+// Per row, the values whose vertex lies so near above the row's centre line that the
+// rasteriser snaps it down onto the line (to 1/256 of a pixel): a strip that leaves the
+// pixel's diamond downwards from such a vertex lights nothing there, so such a vertex
+// spoils the proof of the cores. The band reaches twice the snapping above the line, and
+// a hair below it for the rounding of the window coordinates.
+void TraceReducer::FindRowsAtRisk() {
+    constexpr double kAbove = 1.0 / 256.0, kBelow = 1.0 / 4096.0;
+    const ValueBand none{1, 0};
+    m_risk.assign(static_cast<size_t>(m_height), none);
+    m_belowRow.assign(static_cast<size_t>(m_height), none);
+    m_aboveRow.assign(static_cast<size_t>(m_height), none);
+    for (int r = 0; r < m_height; ++r) {
+        const size_t k = static_cast<size_t>(r);
+        ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k]);
+        ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
+        ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
+    }
+}
+
+// Whether a segment between two vertices of the core crosses row r whole, from a margin
+// below it to a margin above it or back: a steep segment inside the column, which lights
+// the row's pixel wherever its vertices lie. Only the first few vertices below the row,
+// and above it, are tried: a strip that swings across the row finds one at once, one that
+// climbs by small steps has none.
+bool TraceReducer::CrossesRowWhole(const Core& core, int r) const {
+    constexpr int kTries = 8;
+    const ValueBand& below = m_belowRow[static_cast<size_t>(r)];
+    const ValueBand& above = m_aboveRow[static_cast<size_t>(r)];
+    if (below.low > below.high || above.low > above.high) return false;
+    auto in = [&](const ValueBand& band, int32_t i) {
+        const int32_t v = m_values[i - 1];
+        return v >= band.low && v <= band.high;
+    };
+    // From a vertex on one side, a neighbour on the other.
+    auto search = [&](const ValueBand& side, const ValueBand& other) {
+        int32_t from = core.first;
+        for (int t = 0; t < kTries && from <= core.last; ++t) {
+            const int32_t k =
+                m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
+            if (k > core.last) return false;
+            if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
+                return true;
+            from = k + 1;
+        }
+        return false;
+    };
+    return search(below, above) || search(above, below);
+}
+
+// For each pixel column, its core (the visible vertices at least the margin inside both
+// edges), the rows that the core proves lit and the bands of quiet values.
+void TraceReducer::FindCores() {
+    m_cores.clear();
+    m_quiet.clear();
+    m_atRisk.clear();
+    m_sureFrom.assign(static_cast<size_t>(m_width), 1);
+    m_sureTo.assign(static_cast<size_t>(m_width), 0);
+    m_atRiskFrom.assign(static_cast<size_t>(m_width), 0);
+    m_atRiskTo.assign(static_cast<size_t>(m_width), 0);
+    for (int c = 0; c < m_width; ++c) {
+        Core core;
+        core.first = FirstVertexBeyond(c + kCoreMargin, false);
+        if (core.first > m_span.last) break;
+        core.last = FirstVertexBeyond(c + 1 - kCoreMargin, true) - 1;
+        if (core.first > core.last) continue;
+        const SampleSummary::Extremes e = m_summary->Range(core.first - 1, core.last - 1);
+        const double y1 = WindowY(e.min), y2 = WindowY(e.max);
+        const double yMin = std::min(y1, y2), yMax = std::max(y1, y2);
+        // The core's strip crosses every row centre between its lowest and highest
+        // vertex inside the column and then reaches a row beyond: those rows are lit,
+        // unless a vertex of the core lies at risk on the row's centre line.
+        const int lo = std::max(
+            0, static_cast<int>(std::ceil(std::clamp(yMin + kMargin, -kFarAway, kFarAway))));
+        const int hi = std::min(m_height - 1, FloorInt(yMax - kMargin) - 1);
+        core.column = c;
+        core.quietFrom = m_quiet.size();
+        const size_t atRiskFrom = m_atRisk.size();
+        ValueBand band;
+        if (yMin - kMargin >= m_height) {
+            // The whole core lies above or below the chart: a segment between two values
+            // as far off it lights nothing.
+            if (ValuesBetween(m_height + kMargin, HUGE_VAL, band)) m_quiet.push_back(band);
+        } else if (yMax + kMargin < 0.0) {
+            if (ValuesBetween(-HUGE_VAL, -kMargin, band)) m_quiet.push_back(band);
+        } else if (lo <= hi) {
+            m_sureFrom[static_cast<size_t>(c)] = lo;
+            m_sureTo[static_cast<size_t>(c)] = hi;
+            for (int r = lo; r <= hi; ++r) {
+                const ValueBand& risk = m_risk[static_cast<size_t>(r)];
+                if (risk.low > risk.high || CrossesRowWhole(core, r)) continue;
+                if (m_summary->NextInside(core.first - 1, core.last - 1, risk.low, risk.high) <=
+                    core.last - 1)
+                    m_atRisk.push_back(r);
+            }
+            // A segment between two vertices of one quiet band lights only rows of lo..hi
+            // that the core proves; the bands stop a margin short of each row at risk.
+            double below = lo == 0 ? -HUGE_VAL : lo + kMargin;
+            for (size_t k = atRiskFrom; k < m_atRisk.size(); ++k) {
+                const int r = m_atRisk[k];
+                if (ValuesBetween(below, r - kMargin, band)) m_quiet.push_back(band);
+                below = r + 1 + kMargin;
+            }
+            const double above = hi == m_height - 1 ? HUGE_VAL : hi + 1 - kMargin;
+            if (ValuesBetween(below, above, band)) m_quiet.push_back(band);
+            // Bands in the order of the values.
+            if (m_scale.sy < 0.0f)
+                std::reverse(m_quiet.begin() + static_cast<std::ptrdiff_t>(core.quietFrom),
+                             m_quiet.end());
+        }
+        core.quietTo = m_quiet.size();
+        m_atRiskFrom[static_cast<size_t>(c)] = atRiskFrom;
+        m_atRiskTo[static_cast<size_t>(c)] = m_atRisk.size();
+        m_cores.push_back(core);
+    }
 }
 
 void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
@@ -180,66 +340,406 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
     addPair(rowTo + 0.75, rowTo - 0.25);
 }
 
+// The strip's segments in stretches that share their quiet bands: each core's inner
+// segments take the core's bands; the segments that touch the vertices between two
+// neighbouring cores, or cross the edge between them, light pixels of both columns and
+// take the bands common to the two. Anywhere else (off the chart, a column without a
+// core beside) nothing is quiet.
+void TraceReducer::FindStretches() {
+    m_stretches.clear();
+    int32_t next = m_span.first;  // the first segment not yet in a stretch
+    for (size_t k = 0; k < m_cores.size(); ++k) {
+        const Core& core = m_cores[k];
+        if (next <= core.first - 1) {
+            Stretch gap;
+            gap.first = next;
+            gap.last = core.first - 1;
+            gap.quietFrom = gap.quietTo = m_quiet.size();
+            if (k > 0 && m_cores[k - 1].column == core.column - 1) {
+                const Core& left = m_cores[k - 1];
+                size_t i = left.quietFrom, j = core.quietFrom;
+                while (i < left.quietTo && j < core.quietTo) {
+                    // Copies: the pool grows as the common bands join it.
+                    const ValueBand a = m_quiet[i];
+                    const ValueBand b = m_quiet[j];
+                    const ValueBand both{std::max(a.low, b.low), std::min(a.high, b.high)};
+                    if (both.low <= both.high) m_quiet.push_back(both);
+                    if (a.high < b.high)
+                        ++i;
+                    else
+                        ++j;
+                }
+                gap.quietTo = m_quiet.size();
+            }
+            m_stretches.push_back(gap);
+        }
+        if (core.first <= core.last - 1)
+            m_stretches.push_back({core.first, core.last - 1, core.quietFrom, core.quietTo});
+        next = core.last;
+    }
+    if (next <= m_span.last - 1)
+        m_stretches.push_back({next, m_span.last - 1, m_quiet.size(), m_quiet.size()});
+}
+
+// The quiet band of a stretch that holds value, or nullptr.
+const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Stretch& stretch,
+                                                         int32_t value) const {
+    for (size_t k = stretch.quietFrom; k < stretch.quietTo; ++k) {
+        const ValueBand& band = m_quiet[k];
+        if (value < band.low) return nullptr;
+        if (value <= band.high) return &band;
+    }
+    return nullptr;
+}
+
+// ---- What is looked at one by one -----------------------------------------------------
+
+// The segments that may light a pixel the cores do not prove, in strip order: in each
+// stretch, a segment whose two ends do not lie in one quiet band of the stretch. A
+// segment between two equal values starts a run, taken whole.
+void TraceReducer::FindPieces() {
+    m_pieces.clear();
+    size_t st = 0;
+    int32_t j = m_span.first;
+    while (j < m_span.last) {
+        while (st < m_stretches.size() && m_stretches[st].last < j) ++st;
+        if (st < m_stretches.size() && j >= m_stretches[st].first) {
+            const Stretch& stretch = m_stretches[st];
+            // From a quiet vertex, the first vertex that leaves its band: the segment
+            // reaching it is looked at. The rest of the stretch may be quiet.
+            if (const ValueBand* band = QuietBandOf(stretch, m_values[j - 1])) {
+                const int32_t e =
+                    m_summary->NextOutside(j, stretch.last, band->low, band->high) + 1;
+                if (e > stretch.last + 1) {
+                    j = stretch.last + 1;
+                    continue;
+                }
+                j = e - 1;
+            }
+        }
+        const int32_t v = m_values[j - 1];
+        if (m_values[j] != v) {
+            m_pieces.push_back({j, j + 1, false});
+            ++j;
+            continue;
+        }
+        Piece run;
+        run.run = true;
+        run.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
+        run.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
+        m_pieces.push_back(run);
+        j = run.last;
+    }
+}
+
+// ---- Evidence -------------------------------------------------------------------------
+
+void TraceReducer::MarkSure(int column, int row) {
+    if (column < 0 || column >= m_width || row < 0 || row >= m_height) return;
+    m_rowMarks[static_cast<size_t>(column) * static_cast<size_t>(m_height + 1) +
+               static_cast<size_t>(row)] = 1;
+}
+
+void TraceReducer::GatherSegmentEvidence(int32_t a) {
+    const size_t stride = static_cast<size_t>(m_height + 1);
+    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
+    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
+    const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
+
+    // A steep segment inside one column lights, in every row strictly between its end
+    // rows, the pixel where it crosses the row's centre: that is in this column.
+    const int column = ColumnInside(xa, m_width);
+    if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
+        const int from = std::max(FloorInt(std::min(ya, yb)) + 1, 0);
+        const int to = std::min(FloorInt(std::max(ya, yb)) - 1, m_height - 1);
+        if (from <= to)
+            std::memset(
+                &m_rowMarks[static_cast<size_t>(column) * stride + static_cast<size_t>(from)], 1,
+                static_cast<size_t>(to - from + 1));
+    }
+
+    // A strip that starts well inside a diamond and goes on well outside it exits it, as
+    // long as no vertex on the way out lies near one of the diamond's centre lines
+    // (where the rasteriser may snap it onto the line and light nothing).
+    const int c = FloorInt(xa), r = FloorInt(ya);
+    if (c < 0 || c >= m_width || r < 0 || r >= m_height) return;
+    const double cx = c + 0.5, cy = r + 0.5;
+    auto offCentre = [&](double x, double y) {
+        return std::fabs(x - cx) > kMargin && std::fabs(y - cy) > kMargin;
+    };
+    if (DiamondDistance(xa, ya, cx, cy) >= 0.5 - 2 * kMargin || !offCentre(xa, ya)) return;
+    constexpr int32_t kLongestWayOut = 32;
+    double x = xb, y = yb;
+    for (int32_t k = a + 1;; ++k) {
+        if (DiamondDistance(x, y, cx, cy) > 0.5 + 2 * kMargin) {
+            MarkSure(c, r);
+            return;
+        }
+        if (!offCentre(x, y) || k >= m_span.last || k - a >= kLongestWayOut) return;
+        x = WindowX(k + 1);
+        y = WindowY(m_values[k]);
+    }
+}
+
+// A horizontal run lights the pixel of its row in every column whose whole diamond it
+// passes through, margins kept at both ends; on a row's centre line the diamond spans the
+// column edge to edge. It also lights the pixel whose diamond it starts well inside of
+// and leaves.
+void TraceReducer::GatherRunEvidence(const Piece& run) {
+    const double y = WindowY(m_values[run.first - 1]);
+    const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
+    const int r = FloorInt(y);
+    if (r < 0 || r >= m_height) return;
+    const double fromCentre = FromCentreLine(y);
+    if (fromCentre >= 0.5 - 2 * kMargin) return;  // too near the row's edges
+    const double half = fromCentre <= kMargin ? 0.5 : 0.5 - fromCentre;
+    const int from = std::max(0, FloorInt(xFirst + half + 2 * kMargin - 0.5));
+    const int to = std::min(m_width - 1, FloorInt(xLast - half - 2 * kMargin - 0.5) + 1);
+    for (int c = from; c <= to; ++c) {
+        const double cx = c + 0.5;
+        if (xFirst < cx - half - 2 * kMargin && xLast > cx + half + 2 * kMargin) MarkSure(c, r);
+    }
+    const int c = FloorInt(xFirst);
+    const double cx = c + 0.5;
+    if (fromCentre > kMargin && std::fabs(xFirst - cx) > kMargin &&
+        std::fabs(xFirst - cx) + fromCentre < 0.5 - 2 * kMargin &&
+        xLast > cx + (0.5 - fromCentre) + 2 * kMargin)
+        MarkSure(c, r);
+}
+
+// The rows the cores prove, but those at risk, which only other evidence proves.
+void TraceReducer::MarkCoreRows() {
+    const size_t stride = static_cast<size_t>(m_height + 1);
+    for (int c = 0; c < m_width; ++c) {
+        const size_t base = static_cast<size_t>(c) * stride;
+        const int from = m_sureFrom[static_cast<size_t>(c)], to = m_sureTo[static_cast<size_t>(c)];
+        if (from <= to)
+            std::memset(&m_rowMarks[base + static_cast<size_t>(from)], 1,
+                        static_cast<size_t>(to - from + 1));
+        for (size_t k = m_atRiskFrom[static_cast<size_t>(c)];
+             k < m_atRiskTo[static_cast<size_t>(c)]; ++k)
+            m_rowMarks[base + static_cast<size_t>(m_atRisk[k])] = 0;
+    }
+}
+
+bool TraceReducer::Sure(int column, int row) const {
+    const size_t cell =
+        static_cast<size_t>(column) * static_cast<size_t>(m_height + 1) + static_cast<size_t>(row);
+    return m_rowMarks[cell] != 0;
+}
+
+// ---- What must be drawn as it is ------------------------------------------------------
+
+// A segment is needed when some pixel it may light is not surely lit. It may light a
+// pixel only when it comes near the pixel's diamond.
+bool TraceReducer::SegmentNeeded(int32_t a) const {
+    constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
+    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
+    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
+    const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
+    const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
+    const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
+    const int colTo = std::min(FloorInt(std::max(xa, xb) + kMargin), m_width - 1);
+    if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
+    if (colTo - colFrom > 2) return true;
+    int checks = 0;
+    const size_t stride = static_cast<size_t>(m_height + 1);
+    for (int c = colFrom; c <= colTo; ++c) {
+        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
+        const uint8_t* end = marks + rowTo + 1;
+        // The rows not sure, found a byte at a time by the library's search.
+        for (const uint8_t* at = marks + rowFrom;
+             (at = static_cast<const uint8_t*>(
+                  std::memchr(at, 0, static_cast<size_t>(end - at)))) != nullptr;
+             ++at) {
+            if (++checks > kMostChecks) return true;
+            const int r = static_cast<int>(at - marks);
+            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
+                return true;
+            if (at + 1 >= end) break;
+        }
+    }
+    return false;
+}
+
+void TraceReducer::EmitSegment(int32_t a) {
+    if (a < m_emittedUpTo) return;
+    m_segments.push_back(Vertex(a));
+    m_segments.push_back(Vertex(a + 1));
+    // The same segments as strips: one more vertex for a segment that follows the last.
+    if (!m_stripCounts.empty() && m_lastEmitted == a - 1) {
+        m_stripVertices.push_back(Vertex(a + 1));
+        ++m_stripCounts.back();
+    } else {
+        m_stripFirsts.push_back(static_cast<int>(m_stripVertices.size()));
+        m_stripCounts.push_back(2);
+        m_stripVertices.push_back(Vertex(a));
+        m_stripVertices.push_back(Vertex(a + 1));
+    }
+    m_lastEmitted = a;
+    m_emittedUpTo = a + 1;
+}
+
+// The segments of a run that come near a pixel not surely lit, in strip order.
+void TraceReducer::EmitRunNeeds(const Piece& run) {
+    const double y = WindowY(m_values[run.first - 1]);
+    const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
+    const double reachAll = 0.5 + 2 * kMargin;
+    const int rowFrom = std::max(0, FloorInt(y - reachAll));
+    const int rowTo = std::min(m_height - 1, FloorInt(y + reachAll));
+    const int from = std::max(0, FloorInt(xFirst - reachAll - 0.5));
+    const int to = std::min(m_width - 1, FloorInt(xLast + reachAll - 0.5) + 1);
+    for (int c = from; c <= to; ++c) {
+        // How far along the run a pixel of this column that is not sure reaches.
+        double reach = 0.0;
+        for (int r = rowFrom; r <= rowTo; ++r)
+            if (!Sure(c, r)) reach = std::max(reach, reachAll - std::fabs(y - (r + 0.5)));
+        const double cx = c + 0.5;
+        if (reach <= 0.0 || cx + reach <= xFirst || cx - reach >= xLast) continue;
+        const int32_t a = std::max(run.first, FirstVertexBeyond(cx - reach, true) - 1);
+        const int32_t b = std::min(run.last, FirstVertexBeyond(cx + reach, false));
+        for (int32_t k = std::max(a, m_emittedUpTo); k < b; ++k) EmitSegment(k);
+    }
+}
+
+// ---- The reduction --------------------------------------------------------------------
+
 const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int32_t sampleCount,
                                                     const TraceScale& scale, int width,
                                                     int height) {
-    m_pairs.clear();
-    const SampleSpan span = VisibleSamples(scale, sampleCount);
-    const int n = span.size();
-    if (n < 2 || width <= 0 || height < 2) return m_pairs;
+    m_ownSummary.Sync(samples, std::max(sampleCount, 0));
+    return Reduce(m_ownSummary, sampleCount, scale, width, height);
+}
+
+bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
+                                 const TraceScale& scale, int width, int height) {
+    m_segments.clear();
+    m_stripVertices.clear();
+    m_stripFirsts.clear();
+    m_stripCounts.clear();
+    sampleCount = std::min(sampleCount, summary.Count());
+    m_span = VisibleSamples(scale, sampleCount);
+    if (m_span.size() < 2 || width <= 0 || height < 2) return false;
+    m_summary = &summary;
+    m_values = summary.Values();
+    m_scale = scale;
     m_width = width;
     m_height = height;
+    m_halfW = width / 2.0;
+    m_halfH = height / 2.0;
 
-    const double halfW = width / 2.0, halfH = height / 2.0;
-    const size_t count = static_cast<size_t>(n);
-    m_ndc.resize(count);
-    m_x.resize(count);
-    m_y.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        const int32_t i = span.first + static_cast<int32_t>(k);
-        m_ndc[k] = {TraceX(i, scale.sx), TraceY(samples[i - 1], scale.sy)};
-        m_x[k] = m_ndc[k].x * halfW + halfW;
-        m_y[k] = m_ndc[k].y * halfH + halfH;
-    }
+    FindRowsAtRisk();
+    FindCores();
+    FindStretches();
+    FindPieces();
 
-    const size_t stride = static_cast<size_t>(height + 1);
-    const size_t cells = static_cast<size_t>(width) * stride;
-    m_rowSteps.assign(cells, 0);
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowMarks.assign(cells, 0);
-    m_nextUnknown.resize(cells);
-    for (size_t k = 0; k + 1 < count; ++k) GatherEvidence(k);
-    for (int c = 0; c < width; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
-        int depth = 0;
-        for (int r = 0; r < height; ++r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            depth += m_rowSteps[cell];
-            if (depth > 0) m_rowMarks[cell] = 1;
+    MarkCoreRows();
+    for (Piece& piece : m_pieces) {
+        if (!piece.run) {
+            // A segment whose pixels are all proven already proves nothing new, and the
+            // proof only grows: it is done with.
+            if (!SegmentNeeded(piece.first))
+                piece.done = true;
+            else
+                GatherSegmentEvidence(piece.first);
+            continue;
         }
-        m_nextUnknown[base + static_cast<size_t>(height)] = height;
-        for (int r = height - 1; r >= 0; --r) {
-            const size_t cell = base + static_cast<size_t>(r);
-            m_nextUnknown[cell] = m_rowMarks[cell] ? m_nextUnknown[cell + 1] : r;
-        }
+        GatherRunEvidence(piece);
+        // A short run's segments may be long enough to prove pixels one by one.
+        if (piece.last - piece.first <= kShortRun)
+            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k);
     }
 
-    for (size_t k = 0; k + 1 < count; ++k) {
-        if (!SegmentNeeded(k)) continue;
-        m_pairs.push_back(m_ndc[k]);
-        m_pairs.push_back(m_ndc[k + 1]);
+    m_emittedUpTo = m_span.first;
+    m_lastEmitted = m_span.first - 2;
+    for (const Piece& piece : m_pieces) {
+        if (!piece.run) {
+            if (!piece.done && SegmentNeeded(piece.first)) EmitSegment(piece.first);
+        } else if (piece.last - piece.first <= kShortRun) {
+            for (int32_t k = piece.first; k < piece.last; ++k)
+                if (SegmentNeeded(k)) EmitSegment(k);
+        } else {
+            EmitRunNeeds(piece);
+        }
     }
+    return true;
+}
+
+const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
+                                                    int32_t sampleCount, const TraceScale& scale,
+                                                    int width, int height) {
+    m_pairs.clear();
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
+    m_pairs = m_segments;
+    const size_t stride = static_cast<size_t>(height + 1);
     for (int c = 0; c < width; ++c) {
-        const size_t base = static_cast<size_t>(c) * stride;
-        for (int r = 0; r < height;) {
-            if (!m_rowMarks[base + static_cast<size_t>(r)]) {
-                ++r;
-                continue;
-            }
-            int last = r;
-            while (last + 1 < height && m_rowMarks[base + static_cast<size_t>(last) + 1]) ++last;
-            AppendColumnSpan(c, r, last, width, height, m_pairs);
-            r = last + 1;
+        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
+        const uint8_t* end = marks + height;
+        for (const uint8_t* at = marks; (at = static_cast<const uint8_t*>(std::memchr(
+                                             at, 1, static_cast<size_t>(end - at)))) != nullptr;) {
+            const uint8_t* stop =
+                static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+            if (!stop) stop = end;
+            AppendColumnSpan(c, static_cast<int>(at - marks), static_cast<int>(stop - marks) - 1,
+                             width, height, m_pairs);
+            if (stop == end) break;
+            at = stop;
         }
     }
     return m_pairs;
+}
+
+void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
+                                      const TraceScale& scale, int width, int height) {
+    m_rectangles.clear();
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
+    AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width, height,
+                        m_rectangles);
+}
+
+void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                         std::vector<TracePoint>& quads) {
+    struct Run {
+        int from, to, firstColumn;
+    };
+    const double halfW = width / 2.0, halfH = height / 2.0;
+    auto emit = [&](const Run& run, int endColumn) {
+        const float x0 = static_cast<float>(run.firstColumn / halfW - 1.0);
+        const float x1 = static_cast<float>(endColumn / halfW - 1.0);
+        const float y0 = static_cast<float>(run.from / halfH - 1.0);
+        const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
+        quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    };
+    std::vector<Run> open, next;
+    for (int x = 0; x <= width; ++x) {
+        next.clear();
+        if (x < width) {
+            const uint8_t* column = columns + static_cast<size_t>(x) * columnStride;
+            const uint8_t* end = column + height;
+            for (const uint8_t* at = column;
+                 (at = static_cast<const uint8_t*>(
+                      std::memchr(at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
+                // Marks are 0 or 1; a run ends at the next 0.
+                const uint8_t* stop =
+                    static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+                if (!stop) stop = end;
+                next.push_back(
+                    {static_cast<int>(at - column), static_cast<int>(stop - column) - 1, x});
+                if (stop == end) break;
+                at = stop;
+            }
+        }
+        // Runs are disjoint within a column, so each open run meets at most one.
+        size_t k = 0;
+        for (const Run& run : open) {
+            while (k < next.size() && next[k].from < run.from) ++k;
+            if (k < next.size() && next[k].from == run.from && next[k].to == run.to)
+                next[k].firstColumn = run.firstColumn;
+            else
+                emit(run, x);
+        }
+        std::swap(open, next);
+    }
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "SampleSummary.h"
+
 // Horizontal and vertical scales of the trace for a slider position and an amplitude.
 // valid is false when a scale would divide by zero (position below 20, amplitude 0):
 // the chart then shows its grid alone.
@@ -48,6 +50,13 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount);
 void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
                       std::vector<TracePoint>& pairs);
 
+// Appends GL_QUADS (four corners each, in clip space) with their edges on pixel edges,
+// half a pixel from every pixel centre, that cover exactly the lit pixels of a width x
+// height viewport: per column the runs of lit rows, each run joined with the same run of
+// the columns beside it. Pixel (x, y) is lit when columns[x * columnStride + y] is not 0.
+void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                         std::vector<TracePoint>& quads);
+
 // Turns the line strip through the visible samples into GL_LINES pairs that light the
 // same pixels of a width x height viewport. Two kinds of pairs come out:
 //  - per pixel column, vertical segments through the pixel centres covering the rows
@@ -55,32 +64,130 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
 //  - the original segments, with their exact vertices, that may light some pixel not
 //    surely lit; every other segment is left out.
 // A pixel counts as surely lit only on evidence that no rasteriser rounding can undo:
+//  - the vertices well inside one pixel column (its core, a margin from both edges) run
+//    from a row below the pixel's to a row above it: the strip crosses the pixel's
+//    centre line inside its diamond and goes on out of it. Not where a vertex of the core
+//    lies just above the row's centre line: the rasteriser may snap it onto the line,
+//    and a strip that leaves the diamond downwards from there lights nothing (Mesa's
+//    software rasteriser does so), so such a row needs other evidence;
 //  - a steep segment held inside the pixel's column crosses the pixel's row whole
 //    (a row strictly between the rows of its two ends);
 //  - a segment starts well inside the pixel's diamond, away from its centre lines,
-//    and ends well outside it (OpenGL's diamond-exit rule).
+//    and ends well outside it (OpenGL's diamond-exit rule);
+//  - a run of equal values (a horizontal line) passes through the pixel's whole diamond,
+//    or starts well inside it and leaves it.
 // A segment may light only pixels whose diamond it comes near. kSnapMargin, in pixels,
 // is the distance under which a decision is left to the rasteriser: it covers the
 // snapping of vertices to 1/256 pixel and the ties of points that lie on a pixel's
 // centre lines or edges.
+//
+// The first kind of evidence comes from the least and greatest sample of each column's
+// core, asked of a SampleSummary, and so do the bands of quiet values: a segment whose two
+// ends lie in one band lights only rows that are proven, and is skipped unseen; by a
+// column edge the bands are those the two columns share. Only the segments that leave a
+// band (near a column's extremes, its edges, a row at risk) and the runs of equal values
+// are looked at one by one, a run at once. The cost follows the width and what the trace
+// does at its extremes, not the number of samples.
 class TraceReducer {
 public:
     static constexpr double kSnapMargin = 1.0 / 64.0;
+    // Runs of at most this many segments are also looked at segment by segment.
+    static constexpr int32_t kShortRun = 8;
 
     // The pairs for samples[0..sampleCount) at this scale; valid until the next call.
     const std::vector<TracePoint>& Reduce(const int32_t* samples, int32_t sampleCount,
                                           const TraceScale& scale, int width, int height);
+    // The same for the first sampleCount values held by summary.
+    const std::vector<TracePoint>& Reduce(const SampleSummary& summary, int32_t sampleCount,
+                                          const TraceScale& scale, int width, int height);
+    // The same as the original segments to draw with GL_LINES and the pixels proven lit
+    // as rectangles to draw with GL_QUADS (see AppendLitRectangles); both valid until the
+    // next call. Large lit areas cost far less to fill than as lines.
+    void ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
+                            const TraceScale& scale, int width, int height);
+    const std::vector<TracePoint>& Segments() const { return m_segments; }
+    const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
+    // The same segments as GL_LINE_STRIPs (for glMultiDrawArrays): consecutive segments
+    // share their vertex, so the rasteriser gets fewer vertices for the same lines.
+    const std::vector<TracePoint>& StripVertices() const { return m_stripVertices; }
+    const std::vector<int>& StripFirsts() const { return m_stripFirsts; }
+    const std::vector<int>& StripCounts() const { return m_stripCounts; }
+    // Segments and runs the last reduction looked at one by one, and the rows at risk it
+    // found, counted once per column.
+    size_t LastPieceCount() const { return m_pieces.size(); }
+    size_t LastRowsAtRisk() const { return m_atRisk.size(); }
 
 private:
-    void GatherEvidence(size_t a);
-    bool SegmentNeeded(size_t a) const;
+    // The vertices well inside one pixel column: sample numbers first..last, the rows
+    // they prove lit, and the band of sample values whose segments there light only
+    // those rows (or nothing on screen).
+    struct Core {
+        int32_t first = 0, last = -1;
+        int column = 0;
+        size_t quietFrom = 0, quietTo = 0;  // its bands in m_quiet, in the order of values
+    };
+    // Segments first..last (by the sample number they start from) and their quiet bands:
+    // a segment whose two ends lie in one of them lights only pixels proven lit.
+    struct Stretch {
+        int32_t first = 0, last = -1;
+        size_t quietFrom = 0, quietTo = 0;
+    };
+    struct ValueBand {
+        int32_t low = 0, high = -1;
+    };
+    // What is looked at one by one: a segment from sample number first to first + 1, or
+    // a run of equal values from first to last.
+    struct Piece {
+        int32_t first = 0, last = 0;
+        bool run = false;
+        bool done = false;  // a segment known not to be needed
+    };
 
+    double WindowX(int32_t i) const;
+    double WindowY(int32_t value) const;
+    TracePoint Vertex(int32_t i) const;
+    int32_t FirstVertexBeyond(double x, bool strictly) const;
+    int64_t FirstValuePast(double y) const;
+    bool ValuesBetween(double below, double above, ValueBand& band) const;
+    void FindRowsAtRisk();
+    bool CrossesRowWhole(const Core& core, int row) const;
+    void FindCores();
+    void FindStretches();
+    const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
+    void FindPieces();
+    void GatherSegmentEvidence(int32_t a);
+    void GatherRunEvidence(const Piece& run);
+    void MarkSure(int column, int row);
+    void MarkCoreRows();
+    bool Sure(int column, int row) const;
+    bool SegmentNeeded(int32_t a) const;
+    void EmitRunNeeds(const Piece& run);
+    void EmitSegment(int32_t a);
+    bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,
+                       int width, int height);
+
+    const SampleSummary* m_summary = nullptr;
+    const int32_t* m_values = nullptr;
+    TraceScale m_scale;
+    SampleSpan m_span;
     int m_width = 0, m_height = 0;
-    std::vector<TracePoint> m_ndc;  // the visible vertices as the strip sends them
-    std::vector<double> m_x, m_y;   // the same in window pixels
-    // Per pixel column, height + 1 entries: the ranges of surely lit rows as +1 / -1
-    // steps, the marks of the surely lit rows, and for each row the first row from it
-    // up that is not surely lit (height when none).
-    std::vector<int> m_rowSteps, m_rowMarks, m_nextUnknown;
-    std::vector<TracePoint> m_pairs;
+    double m_halfW = 0.0, m_halfH = 0.0;
+
+    std::vector<Core> m_cores;
+    std::vector<Stretch> m_stretches;
+    std::vector<ValueBand> m_quiet;  // the quiet bands of every core
+    // Per row, the values at risk on its centre line, and those a margin below and above it.
+    std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;
+    // Per column, the rows its core proves (from > to: none) and, in m_atRisk, those of
+    // them where a vertex lies at risk.
+    std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
+    std::vector<size_t> m_atRiskFrom, m_atRiskTo;
+    std::vector<Piece> m_pieces;
+    // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
+    std::vector<uint8_t> m_rowMarks;
+    int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
+    int32_t m_lastEmitted = 0;
+    std::vector<TracePoint> m_segments, m_pairs, m_rectangles, m_stripVertices;
+    std::vector<int> m_stripFirsts, m_stripCounts;
+    SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };

@@ -1,7 +1,8 @@
 // Acquisition ticks per second of the real main window connected to the simulated glove
 // while the chart repaints at every tick: without a chart, with the chart's own drawing
 // and with the old one (every sample sent at every paint), at the default scale during
-// a recording and at a scale where 100000 samples are visible while recording goes on.
+// a recording, at a scale where 100000 samples are visible while recording goes on, and
+// while the slider is dragged at that scale (a new scale at nearly every paint).
 // Prints the figures; run under xvfb-run on the cores the program gets (taskset -c 0,1).
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +36,8 @@ enum class Chart { kNone, kKept, kEverySample };
 struct Scenario {
     const char* name;
     Chart chart;
-    bool dense;  // 100000 visible, 99000 recorded before, recording on
+    bool dense;         // 100000 visible, 99000 recorded before, recording on
+    bool drag = false;  // the slider dragged near the top of its range, as by the mouse
 };
 
 // Runs the window connected to the glove for seconds and returns the ticks of each
@@ -43,6 +45,7 @@ struct Scenario {
 std::vector<int> Measure(const Scenario& s, int seconds) {
     auto dlg = std::make_unique<CChirolabDlg>();
     std::vector<int> rates;
+    QTimer* drag = nullptr;
     QTimer::singleShot(0, [&] {
         g_port = OpenTactilink("COM1");
         if (!g_port) {
@@ -63,19 +66,39 @@ std::vector<int> Measure(const Scenario& s, int seconds) {
         } else {
             dlg->SendCommand(IDC_GO);
         }
+        if (s.drag) {
+            // A mouse drag moves the slider some 60 times a second, by a pixel of its
+            // track (about 17800 positions over a range of 5000000) at a time, back and
+            // forth; each move is handled as the slider's own.
+            drag = new QTimer;
+            auto step = std::make_shared<int>(0);
+            QObject::connect(drag, &QTimer::timeout, [&, step] {
+                const int k = (*step)++ % 112;
+                const int offset = k < 56 ? k : 112 - k;
+                dlg->m_slider.SetPos(5000000 - 17800 * offset);
+                dlg->OnHScroll(IDC_SLIDER);
+            });
+            drag->start(16);
+        }
         dlg->SetTimer(kAcquisitionTimer, kAcquisitionPeriodMs);
         dlg->SetTimer(kStatisticsTimer, kStatisticsPeriodMs);
         auto* poll = new QTimer;
-        auto last = std::make_shared<std::string>();
-        auto changes = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [&, poll, last, changes] {
-            if (dlg->m_fpsText == *last) return;
-            *last = dlg->m_fpsText;
+        // Each statistics tick puts the count of the last second in "Fps" and restarts
+        // the count: a count lower than at the last look means a new figure, even one
+        // equal to the one before.
+        auto lastCount = std::make_shared<int32_t>(0);
+        auto figures = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, lastCount, figures] {
+            const int32_t count = dlg->m_tickCount;
+            const bool restarted = count < *lastCount;
+            *lastCount = count;
+            if (!restarted) return;
             // The first figure covers a partial second.
-            if ((*changes)++ > 0) rates.push_back(ParseDecimal(*last));
+            if ((*figures)++ > 0) rates.push_back(ParseDecimal(dlg->m_fpsText));
             if (static_cast<int>(rates.size()) == seconds) {
                 poll->stop();
                 poll->deleteLater();
+                if (drag) drag->stop();
                 dlg->KillTimer(kAcquisitionTimer);
                 dlg->KillTimer(kStatisticsTimer);
                 ClosePort(g_port);
@@ -86,6 +109,7 @@ std::vector<int> Measure(const Scenario& s, int seconds) {
         poll->start(20);
     });
     dlg->DoModal();
+    delete drag;
     return rates;
 }
 
@@ -122,6 +146,8 @@ int main(int argc, char** argv) {
         {"old chart, recording at the default scale", Chart::kEverySample, false},
         {"chart, recording with 100000 visible", Chart::kKept, true},
         {"old chart, recording with 100000 visible", Chart::kEverySample, true},
+        {"chart, slider dragged with 100000 visible", Chart::kKept, true, true},
+        {"old chart, slider dragged with 100000 visible", Chart::kEverySample, true, true},
     };
     std::printf("ticks per second of the 10 ms acquisition timer (%d s each)\n", seconds);
     for (const Scenario& s : scenarios) {
@@ -129,7 +155,7 @@ int main(int argc, char** argv) {
         double sum = 0;
         int low = 1 << 30;
         for (int r : rates) sum += r, low = std::min(low, r);
-        std::printf("%-44s mean %6.1f  lowest %4d  (", s.name,
+        std::printf("%-48s mean %6.1f  lowest %4d  (", s.name,
                     rates.empty() ? 0.0 : sum / rates.size(), rates.empty() ? 0 : low);
         for (int r : rates) std::printf(" %d", r);
         std::printf(" )\n");

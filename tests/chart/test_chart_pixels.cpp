@@ -360,6 +360,8 @@ TEST_F(ChartPixels, KeptTraceFollowsAGrowingRecordingAndEveryChange) {
     source.sliderPosition = 5000000;
     for (source.sampleCount = 90000; source.sampleCount <= 100000; source.sampleCount += 2500)
         check("dense");
+    // The loop leaves the count one step past the buffer: back to the full buffer.
+    source.sampleCount = 100000;
     // The grid alone and back.
     source.amplitude = 0;
     check("amplitude 0");
@@ -377,6 +379,144 @@ TEST_F(ChartPixels, AmplitudeOf2046DrawsTheTraceAtHalfTheHeight) {
     const int full = rowOf(1023), half = rowOf(2046);
     EXPECT_NEAR(full, 900.0 * 300 / 1023, 1.0);
     EXPECT_NEAR(half, 900.0 * 150 / 1023, 1.0);
+}
+
+// The frame of renderer for source against the frame of a strip through every sample;
+// false (with the first pixels that differ) when they differ.
+::testing::AssertionResult SameAsEverySample(ChartRenderer& renderer, const ChartSource& source) {
+    const Frame a = Draw(renderer, &source);
+    const Frame b = DrawEverySample(source);
+    std::string where;
+    const int differ = DifferingPixels(a, b, where);
+    if (differ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ:" << where;
+}
+
+// Recordings as the glove gives them: a finger at rest with the sensor's noise, the
+// simulated glove's smooth grip cycles (runs of equal values at each turn), and a slow
+// bend with noise.
+std::vector<int32_t> GloveRecord(int kind, size_t size) {
+    std::mt19937 rng(31);
+    std::vector<int32_t> v(size);
+    for (size_t i = 0; i < size; ++i) {
+        const double t = double(i);
+        switch (kind) {
+            case 0:
+                v[i] = 300 + int32_t(rng() % 3);
+                break;
+            case 1:
+                v[i] = int32_t(std::lround(180 + 720 * (0.5 - 0.5 * std::cos(t * 2 * M_PI / 420))));
+                break;
+            default:
+                v[i] = int32_t(500 + 380 * std::sin(t * 0.004)) + int32_t(rng() % 5) - 2;
+                break;
+        }
+    }
+    return v;
+}
+
+// A single sample apart from its neighbours (a spike of one pixel or of half the chart,
+// up or down) where a summary of the buffer could lose it: the first and the last
+// sample, their neighbours, a sample whose vertex lies on a pixel column's edge or at
+// its centre, and one in the middle; at every kind of scale, the default one, one that
+// shows every sample and one where a column holds thousands.
+TEST_F(ChartPixels, SingleSamplesAndTheEndsLightTheSamePixelsAsEverySample) {
+    struct Scale {
+        int32_t position, amplitude, count;
+    } scales[] = {{25000, 1023, 390},       {25000, 1023, 100000},  {500000, 1023, 100000},
+                  {5000000, 1023, 100000},  {5000000, 1000, 99999}, {5000000, 600, 100000},
+                  {40000000, 1023, 100000}, {1400000, 2046, 73001}};
+    for (const Scale& sc : scales) {
+        const TraceScale scale = TraceScaleOf(sc.position, sc.amplitude);
+        const SampleSpan span = VisibleSamples(scale, sc.count);
+        // Sample numbers whose vertex lies nearest a column edge and a column centre.
+        auto nearest = [&](double column) {
+            int32_t best = span.first;
+            for (int32_t i = span.first; i <= span.last; ++i)
+                if (std::fabs((TraceX(i, scale.sx) + 1.0) * kWidth / 2 - column) <
+                    std::fabs((TraceX(best, scale.sx) + 1.0) * kWidth / 2 - column))
+                    best = i;
+            return best;
+        };
+        const int32_t where[] = {
+            1, 2, span.last - 1, span.last, nearest(97), nearest(97.5), span.last / 2};
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::vector<int32_t> base = GloveRecord(kind, size_t(sc.count));
+            for (int32_t at : where) {
+                for (int32_t jump : {4, -4, 450}) {
+                    std::vector<int32_t> samples = base;
+                    samples[size_t(at - 1)] += jump;
+                    const ChartSource source = Source(samples, sc.position, sc.amplitude);
+                    ChartRenderer renderer;
+                    // Drawn at once after the change of scale, then kept at the next paint.
+                    for (int paint = 0; paint < 2; ++paint)
+                        EXPECT_TRUE(SameAsEverySample(renderer, source))
+                            << "kind " << kind << " sample " << at << " moved by " << jump
+                            << " position " << sc.position << " amplitude " << sc.amplitude
+                            << " count " << sc.count << " paint " << paint;
+                }
+            }
+        }
+    }
+}
+
+// A buffer filled only in part holds the values of an older recording past the count:
+// none of them is drawn, whatever the chart drew before.
+TEST_F(ChartPixels, PartlyFilledBufferDrawsOnlyTheRecordedSamples) {
+    std::vector<int32_t> buffer = GloveRecord(1, 100000);
+    std::mt19937 rng(4);
+    for (size_t i = 30000; i < buffer.size(); ++i) buffer[i] = int32_t(1 + rng() % 1022);
+    for (int32_t position : {25000, 5000000}) {
+        ChartRenderer renderer;
+        ChartSource source = Source(buffer, position, 1023);
+        EXPECT_TRUE(SameAsEverySample(renderer, source)) << "whole buffer " << position;
+        // "Go": a new recording over the old one, a sample at a time and then by more.
+        for (int32_t count : {0, 1, 2, 3, 250, 251, 30000, 30001, 30100, 64000}) {
+            for (int32_t i = 0; i < count && i < 30000; ++i) buffer[size_t(i)] = 200 + i % 300;
+            source.sampleCount = count;
+            for (int paint = 0; paint < 2; ++paint)
+                EXPECT_TRUE(SameAsEverySample(renderer, source))
+                    << "count " << count << " position " << position << " paint " << paint;
+        }
+    }
+}
+
+// One renderer through changes of amplitude: scales that put samples on pixel edges and
+// centre lines, a negative amplitude, one so large that the trace is a line, one so small
+// that it leaves the chart, and back.
+TEST_F(ChartPixels, AmplitudeChangesLightTheSamePixelsAsEverySample) {
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::vector<int32_t> samples = GloveRecord(kind, 100000);
+        for (int32_t position : {25000, 5000000}) {
+            ChartRenderer renderer;
+            ChartSource source = Source(samples, position, 1023);
+            for (int32_t amplitude : {1023, 1000, 600, 2046, 511, 300, 7, 100000, -1023, 0, 1023}) {
+                source.amplitude = amplitude;
+                for (int paint = 0; paint < 2; ++paint)
+                    EXPECT_TRUE(SameAsEverySample(renderer, source))
+                        << "kind " << kind << " amplitude " << amplitude << " position " << position
+                        << " paint " << paint;
+            }
+        }
+    }
+}
+
+// The slider dragged across every scale while a recording goes on: a new sample at each
+// paint, a new scale at most paints, the same scale for a few paints now and then.
+TEST_F(ChartPixels, SliderDraggedDuringARecordingLightsTheSamePixelsAsEverySample) {
+    std::vector<int32_t> buffer = GloveRecord(2, 100000);
+    ChartRenderer renderer;
+    ChartSource source = Source(buffer, 25000, 1023);
+    source.sampleCount = 99000;
+    std::mt19937 rng(6);
+    int32_t position = 25000;
+    for (int paint = 0; paint < 90; ++paint) {
+        if (paint % 9 < 6) position = paint < 45 ? position * 5 / 4 + 20 : position * 4 / 5;
+        source.sliderPosition = position;
+        if (source.sampleCount < 100000) ++source.sampleCount;
+        EXPECT_TRUE(SameAsEverySample(renderer, source))
+            << "paint " << paint << " position " << position << " count " << source.sampleCount;
+    }
 }
 
 }  // namespace

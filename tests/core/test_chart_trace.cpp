@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ChartTrace.h"
+#include "SampleSummary.h"
 
 namespace {
 
@@ -162,6 +164,79 @@ TEST(ChartTrace, ReductionKeepsOriginalSegmentsAndAddsColumnSpans) {
     // Fewer than two visible vertices: nothing at all.
     EXPECT_TRUE(reducer.Reduce(samples.data(), 1, s, 280, 300).empty());
     EXPECT_TRUE(reducer.Reduce(samples.data(), 100000, TraceScaleOf(19, 1023), 280, 300).empty());
+}
+
+// The rectangles of the lit pixels cover each lit pixel's centre once and no other
+// centre; rows shared by neighbouring columns come out as one rectangle.
+TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
+    constexpr int kW = 280, kH = 300;
+    std::mt19937 rng(8);
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        std::vector<uint8_t> lit(size_t(kW) * kH, 0);  // column by column
+        for (int x = 0; x < kW; ++x)
+            for (int y = 0; y < kH; ++y) {
+                bool on = false;
+                switch (pattern) {
+                    case 0:  // scattered pixels
+                        on = rng() % 5 == 0;
+                        break;
+                    case 1:  // one band across the chart, the top and bottom rows included
+                        on = y < 3 || y >= kH - 2 || (y > 100 && y < 140);
+                        break;
+                    case 2:  // a trace a few rows tall
+                        on = std::abs(y - (150 + int(100 * std::sin(x * 0.05)))) < 3;
+                        break;
+                    default:  // everything
+                        on = true;
+                        break;
+                }
+                lit[size_t(x) * kH + size_t(y)] = on;
+            }
+        std::vector<TracePoint> quads;
+        AppendLitRectangles(lit.data(), kH, kW, kH, quads);
+        ASSERT_EQ(quads.size() % 4, 0u);
+        std::vector<int> covered(size_t(kW) * kH, 0);
+        for (size_t q = 0; q < quads.size(); q += 4) {
+            const double x0 = WindowX(quads[q].x, kW), x1 = WindowX(quads[q + 2].x, kW);
+            const double y0 = WindowY(quads[q].y, kH), y1 = WindowY(quads[q + 2].y, kH);
+            // Edges on pixel edges, half a pixel from every centre.
+            for (double e : {x0, x1, y0, y1}) EXPECT_NEAR(e, std::round(e), 1e-3);
+            for (int x = int(std::round(x0)); x < int(std::round(x1)); ++x)
+                for (int y = int(std::round(y0)); y < int(std::round(y1)); ++y)
+                    ++covered[size_t(x) * kH + size_t(y)];
+        }
+        for (size_t i = 0; i < covered.size(); ++i)
+            ASSERT_EQ(covered[i], lit[i] ? 1 : 0) << "pattern " << pattern << " pixel " << i;
+        if (pattern == 3) {
+            EXPECT_EQ(quads.size(), 4u) << "one rectangle for a full chart";
+        }
+        if (pattern == 1) {
+            EXPECT_EQ(quads.size(), 12u) << "three bands, each one rectangle";
+        }
+    }
+}
+
+// The reduction asks the summary only; from the samples or from a summary of them it
+// gives the same pairs, also when the summary holds other values past the count.
+TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
+    std::mt19937 rng(21);
+    std::vector<int32_t> samples(100000);
+    int32_t walk = 500;
+    for (int32_t& v : samples)
+        v = walk = std::clamp<int32_t>(walk + int32_t(rng() % 9) - 4, 1, 1022);
+    SampleSummary summary;
+    summary.Sync(samples.data(), 100000);
+    for (int32_t position : {25000, 1000000, 5000000}) {
+        const TraceScale s = TraceScaleOf(position, 1023);
+        TraceReducer fromSamples, fromSummary;
+        const std::vector<TracePoint> a = fromSamples.Reduce(samples.data(), 60000, s, 280, 300);
+        const std::vector<TracePoint>& b = fromSummary.Reduce(summary, 60000, s, 280, 300);
+        ASSERT_EQ(a.size(), b.size()) << position;
+        for (size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].x, b[k].x) << position << " " << k;
+            EXPECT_EQ(a[k].y, b[k].y) << position << " " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ Usage: test_fault_unplug.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
 import time
 
+from glovelog import decided_by_next_frame
 from harness import (Glove, Program, build_dir, data_dir, fail, find, press,
                      program_path, showing, snapshot, wait_for, wire_of_channel, work_dir)
 
@@ -69,14 +70,20 @@ def check_last_values(glove, shown, since, what, window):
     one sent in the last `window` seconds (the bytes still queued in a pseudo-terminal
     that disappears are lost with it, more of them on a busy machine)."""
     sent = {}
+    last = None
     for t, wire, value, good in glove.frames():
+        if t < since:
+            last = (wire, value, good)
         if t < since and good and 0 < value < 1023:
             sent.setdefault(wire, []).append((t, str(value)))
+    # The link decides a frame whose check byte is ',' once the next frame has begun: when
+    # the line falls silent right after one, its box keeps the value before it.
+    waiting = last[0] if last and last[2] and decided_by_next_frame(last[0], last[1]) else None
     wrong = []
     for channel in range(1, 25):
         frames = sent.get(wire_of_channel(channel), [])
         if window == 0:
-            allowed = [v for _, v in frames[-1:]]
+            allowed = [v for _, v in frames[-2 if wire_of_channel(channel) == waiting else -1:]]
         else:
             allowed = [v for t, v in frames if t >= since - window]
         if shown[channel - 1] not in allowed:

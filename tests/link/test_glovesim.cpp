@@ -51,14 +51,18 @@ TEST(Glovesim, HelpListsEveryOption) {
     EXPECT_EQ(f.status, 0);
     for (const char* option :
          {"--link", "--log", "--seed", "--duration", "--rate", "--noise", "--bad-check", "--high",
-          "--pause", "--unplug", "--replug", "--linger", "--help"})
+          "--pause", "--unplug", "--replug", "--linger", "--hold", "--values", "--help"})
         EXPECT_NE(f.out.find(option), std::string::npos) << option;
 }
 
 TEST(Glovesim, BadOptionsAreRefusedWithTheUsage) {
     TempDir dir;
-    for (const char* options : {"--bogus", "--noise 1.5", "--rate 0", "--pause 3", "--pause a:1",
-                                "--seed x", "--replug 1", "--duration -1", "stray"}) {
+    for (const char* options :
+         {"--bogus",     "--noise 1.5",   "--rate 0",      "--pause 3",     "--pause a:1",
+          "--seed x",    "--replug 1",    "--duration -1", "stray",         "--hold 9",
+          "--hold =5",   "--hold 0=5",    "--hold 33=5",   "--hold 9=",     "--hold 9=65536",
+          "--hold 9=-1", "--hold 9=5,,6", "--hold 9=5,",   "--hold 9=0x10", "--hold 9=5 --hold 9=6",
+          "--values",    "--values nudge"}) {
         SCOPED_TRACE(options);
         const Finished f = RunToEnd(options, dir);
         EXPECT_EQ(f.status, 2);

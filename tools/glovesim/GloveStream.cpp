@@ -9,20 +9,52 @@ namespace {
 constexpr uint8_t kSeparator = 0x2C;
 constexpr uint32_t kHighestValue = 1022;
 constexpr uint32_t kHighLimit = 1023;
+constexpr uint32_t kLargestValue = 0xFFFF;  // two value bytes
+constexpr int kWireChannels = 32;
 constexpr double kPi = 3.14159265358979323846;
 
 double Uniform(std::mt19937& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
 }
 
+// The nearest value the plain reading reads as itself, on the same side of the
+// publishing limit as the value.
+uint32_t Nudged(uint8_t channel, uint32_t value, bool high) {
+    const uint32_t lowest = high ? kHighLimit : 1;
+    const uint32_t highest = high ? kLargestValue : kHighestValue;
+    for (uint32_t step = 0;; ++step) {
+        if (value + step <= highest &&
+            FrameIsUnambiguous(channel, value + step, FrameCheckByte(channel, value + step)))
+            return value + step;
+        if (value >= lowest + step &&
+            FrameIsUnambiguous(channel, value - step, FrameCheckByte(channel, value - step)))
+            return value - step;
+    }
+}
+
 }  // namespace
+
+bool NudgesValues(const Scenario& scenario) {
+    switch (scenario.values) {
+        case ValueMode::kExact:
+            return false;
+        case ValueMode::kNudged:
+            return true;
+        case ValueMode::kAuto:
+            break;
+    }
+    // On a disturbed line random bytes and wrong check bytes can combine with an
+    // ambiguous frame into another frame that matches its check byte: a value the glove
+    // never sent. Nudging keeps what such a run shows traceable to the frames sent.
+    return scenario.noiseShare > 0 || scenario.badCheckShare > 0 || scenario.highShare > 0;
+}
 
 uint8_t FrameCheckByte(uint8_t channel, uint32_t value) {
     return static_cast<uint8_t>((channel + value) % 255u);
 }
 
 bool FrameIsUnambiguous(uint8_t channel, uint32_t value, uint8_t check) {
-    if (value > 0xFFFF) return false;
+    if (value > kLargestValue) return false;
     const auto high = static_cast<uint8_t>(value >> 8);
     const auto low = static_cast<uint8_t>(value);
     // The low byte followed by 0x00 would be the check byte; a ',' is never a value
@@ -36,7 +68,12 @@ uint8_t GloveStream::WireChannel(int channelIndex) {
     return static_cast<uint8_t>(3 + (channelIndex / 6) * 8 + channelIndex % 6);
 }
 
-GloveStream::GloveStream(const Scenario& scenario) : scenario_(scenario), rng_(scenario.seed) {
+GloveStream::GloveStream(const Scenario& scenario)
+    : scenario_(scenario),
+      nudge_(NudgesValues(scenario)),
+      rng_(scenario.seed),
+      handIndex_(kWireChannels + 1, -1),
+      holds_(kWireChannels + 1) {
     // One grip cycle for the whole hand, each joint with its own travel, a period
     // close to the grip's and a lag along the fingers.
     const double grip = Uniform(rng_, 3.0, 4.5);
@@ -47,7 +84,15 @@ GloveStream::GloveStream(const Scenario& scenario) : scenario_(scenario), rng_(s
         m.period = grip * Uniform(rng_, 0.8, 1.4);
         m.phase = 0.25 * (i % 6) + Uniform(rng_, 0, 0.5);
         motion_.push_back(m);
+        handIndex_[WireChannel(i)] = i;
     }
+    for (const HeldChannel& h : scenario.held)
+        if (h.channel >= 1 && h.channel <= kWireChannels && !h.values.empty())
+            holds_[h.channel].values = h.values;
+    // The glove's channels by number, a held channel outside them in its place.
+    for (int channel = 1; channel <= kWireChannels; ++channel)
+        if (handIndex_[channel] >= 0 || !holds_[channel].values.empty())
+            rotation_.push_back(static_cast<uint8_t>(channel));
 }
 
 uint32_t GloveStream::HandValue(int channelIndex, double lineSeconds) const {
@@ -60,39 +105,41 @@ uint32_t GloveStream::HandValue(int channelIndex, double lineSeconds) const {
 
 StreamItem GloveStream::MakeFrame(double lineSeconds) {
     StreamItem item;
-    const int index = nextChannel_;
-    nextChannel_ = (nextChannel_ + 1) % kChannelCount;
-    item.channel = WireChannel(index);
+    item.channel = rotation_[nextChannel_];
+    nextChannel_ = (nextChannel_ + 1) % rotation_.size();
+    const int index = handIndex_[item.channel];
+    Hold& hold = holds_[item.channel];
 
+    // The draws are the same whether a channel is held or not, so holding one channel
+    // leaves the others' frames as they were.
     const bool high = scenario_.highShare > 0 && Uniform(rng_, 0, 1) < scenario_.highShare;
-    uint32_t value = high ? kHighLimit + static_cast<uint32_t>(rng_() % (0xFFFF - kHighLimit))
-                          : HandValue(index, lineSeconds);
-    // Step to the nearest value the wire format carries unambiguously, staying on
-    // the same side of the publishing limit.
-    const uint32_t lowest = high ? kHighLimit : 1;
-    const uint32_t highest = high ? 0xFFFF : kHighestValue;
-    for (uint32_t step = 0;; ++step) {
-        if (value + step <= highest &&
-            FrameIsUnambiguous(item.channel, value + step,
-                               FrameCheckByte(item.channel, value + step))) {
-            value += step;
-            break;
-        }
-        if (value >= lowest + step &&
-            FrameIsUnambiguous(item.channel, value - step,
-                               FrameCheckByte(item.channel, value - step))) {
-            value -= step;
-            break;
-        }
+    uint32_t value = high
+                         ? kHighLimit + static_cast<uint32_t>(rng_() % (kLargestValue - kHighLimit))
+                     : index >= 0 ? HandValue(index, lineSeconds)
+                                  : 1;
+    if (!hold.values.empty()) {
+        // The operator's value, always as it is.
+        value = hold.values[hold.next];
+        hold.next = (hold.next + 1) % hold.values.size();
+    } else if (nudge_) {
+        value = Nudged(item.channel, value, high);
     }
     item.value = value;
 
     uint8_t check = FrameCheckByte(item.channel, value);
     if (scenario_.badCheckShare > 0 && Uniform(rng_, 0, 1) < scenario_.badCheckShare) {
         uint8_t wrong;
-        do {
-            wrong = static_cast<uint8_t>(1 + rng_() % 254);
-        } while (wrong == check || !FrameIsUnambiguous(item.channel, value, wrong));
+        if (nudge_) {
+            // A wrong check byte that makes no frame ambiguous itself.
+            do {
+                wrong = static_cast<uint8_t>(1 + rng_() % 254);
+            } while (wrong == check || wrong == kSeparator);
+        } else {
+            // Any byte a check byte can be but the right one.
+            do {
+                wrong = static_cast<uint8_t>(rng_() % 255);
+            } while (wrong == check);
+        }
         check = wrong;
         item.goodCheck = false;
     }

@@ -32,8 +32,10 @@ constexpr const char* kUsage =
     "ouvert le port est parti depuis --linger secondes (jamais avant un premier lecteur).\n"
     "Sans lecteur, se comporte comme une UART que personne ne lit : ce qui ne peut\n"
     "être mis en file est perdu, rien ne bloque.\n"
-    "Une valeur que le format des trames ne porte pas sans ambiguïté (dernier octet 0,\n"
-    "octet ',' ou octet de contrôle 0 ou ',') est remplacée par la plus proche qui passe.\n"
+    "Les valeurs de la main partent telles quelles, comme d'un vrai gant, même celles\n"
+    "dont la trame se lit de plusieurs façons (octet 0 ou ',' dans la valeur ou le\n"
+    "contrôle, octet 1 à 32 devant une ',') ; avec --noise, --bad-check ou --high, elles\n"
+    "sont remplacées par la plus proche qui ne se lit que d'une façon (voir --values).\n"
     "Les instants A sont comptés en secondes depuis le démarrage.\n"
     "\n"
     "  --link CHEMIN      crée aussi un lien symbolique CHEMIN vers le pseudo-terminal\n"
@@ -59,6 +61,17 @@ constexpr const char* kUsage =
     "  --replug D         D secondes après --unplug, un nouveau pseudo-terminal apparaît\n"
     "                     et le lien pointe vers lui\n"
     "  --linger S         absence tolérée d'un lecteur parti (défaut 10)\n"
+    "  --hold C=V[,V...]  tient le canal C de la ligne (1 à 32, comme dans --log) aux\n"
+    "                     valeurs V (0 à 65535) : ses trames les portent à tour de rôle,\n"
+    "                     telles quelles, au lieu de celles de la main (répétable, un\n"
+    "                     canal par option) ; un canal hors des 24 du gant s'ajoute au\n"
+    "                     tour, à sa place dans l'ordre des numéros ; --bad-check et\n"
+    "                     --noise s'y appliquent, --high non\n"
+    "  --values MODE      auto (défaut) : valeurs de la main telles quelles sur une ligne\n"
+    "                     propre, remplacées avec --noise, --bad-check ou --high ;\n"
+    "                     exact : toujours telles quelles, et un octet de contrôle faux\n"
+    "                     peut valoir 0 ou ',' ; nudged : toujours remplacées ; les\n"
+    "                     valeurs de --hold partent telles quelles dans tous les modes\n"
     "  --help             cette aide\n";
 
 struct Pause {
@@ -77,6 +90,40 @@ struct Options {
     std::optional<double> replugAfter;
     double linger = 10;
 };
+
+// One whole number of [low, high] written in decimal digits only.
+bool ParseWhole(const std::string& text, unsigned long low, unsigned long high,
+                unsigned long& out) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long v = std::stoul(text);
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// C=V[,V...]: a wire channel and the values its frames carry in turn.
+bool ParseHold(const std::string& text, glovesim::HeldChannel& out) {
+    const size_t equals = text.find('=');
+    unsigned long channel = 0;
+    if (equals == std::string::npos || !ParseWhole(text.substr(0, equals), 1, 32, channel))
+        return false;
+    out.channel = static_cast<uint8_t>(channel);
+    out.values.clear();
+    size_t from = equals + 1;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        unsigned long value = 0;
+        if (!ParseWhole(
+                text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), 0,
+                0xFFFF, value))
+            return false;
+        out.values.push_back(static_cast<uint32_t>(value));
+        if (comma == std::string::npos) return true;
+        from = comma + 1;
+    }
+}
 
 volatile sig_atomic_t g_stop = 0;
 void OnStopSignal(int) {
@@ -112,6 +159,8 @@ Options ParseOptions(int argc, char** argv) {
         kUnplug,
         kReplug,
         kLinger,
+        kHold,
+        kValues,
         kHelp
     };
     static const option longOptions[] = {
@@ -127,6 +176,8 @@ Options ParseOptions(int argc, char** argv) {
         {"unplug", required_argument, nullptr, kUnplug},
         {"replug", required_argument, nullptr, kReplug},
         {"linger", required_argument, nullptr, kLinger},
+        {"hold", required_argument, nullptr, kHold},
+        {"values", required_argument, nullptr, kValues},
         {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
@@ -186,6 +237,30 @@ Options ParseOptions(int argc, char** argv) {
                 o.pauses.push_back(p);
                 break;
             }
+            case kHold: {
+                glovesim::HeldChannel held;
+                if (!ParseHold(arg, held))
+                    BadOption(
+                        "--hold attend C=V[,V...] (canal 1 à 32, valeurs 0 à 65535), "
+                        "reçu : " +
+                        arg);
+                for (const glovesim::HeldChannel& h : o.scenario.held)
+                    if (h.channel == held.channel)
+                        BadOption("--hold : canal " + std::to_string(held.channel) + " déjà tenu");
+                o.scenario.held.push_back(held);
+                break;
+            }
+            case kValues:
+                if (arg == "auto") {
+                    o.scenario.values = glovesim::ValueMode::kAuto;
+                } else if (arg == "exact") {
+                    o.scenario.values = glovesim::ValueMode::kExact;
+                } else if (arg == "nudged") {
+                    o.scenario.values = glovesim::ValueMode::kNudged;
+                } else {
+                    BadOption("--values attend auto, exact ou nudged, reçu : " + arg);
+                }
+                break;
             case kHelp:
                 std::fputs(kUsage, stdout);
                 std::exit(0);

@@ -26,8 +26,9 @@ struct BuiltStream {
     std::vector<SentFrame> frames;
 };
 
-// The simulated glove's own stream (tools/glovesim's generator, which sends only values
-// that the plain reading reads as themselves) over `seconds` of line time.
+// The simulated glove's own stream (tools/glovesim's generator, which on a disturbed line
+// sends only values that the plain reading reads as themselves, unless the scenario asks
+// for exact values) over `seconds` of line time.
 BuiltStream SimulatorStream(const glovesim::Scenario& scenario, double seconds,
                             double bytesPerSecond = 11520);
 

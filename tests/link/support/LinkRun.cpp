@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "FrameDecoder.h"
+#include "FrameDelivery.h"
 #include "SerialPort.h"
 #include "Tactilink.h"
 
@@ -279,7 +280,6 @@ Slots PublishedNow() {
 Delivery CheckReads(const std::vector<LogEntry>& terminal, const std::vector<ReadRecord>& reads,
                     const Slots& publishedBefore) {
     Delivery d;
-    std::vector<const LogEntry*> frames;
     const LogEntry* firstItem = nullptr;
     const LogEntry* lastItem = nullptr;
     for (const LogEntry& e : terminal) {
@@ -287,8 +287,23 @@ Delivery CheckReads(const std::vector<LogEntry>& terminal, const std::vector<Rea
         if (firstItem == nullptr) firstItem = &e;
         lastItem = &e;
     }
+    // The stream the terminal took and the frames in it, by stream position.
+    std::vector<uint8_t> stream;
+    std::vector<GloveFrame> sent;
+    std::vector<const LogEntry*> entries;
     for (const LogEntry& e : terminal) {
-        if (e.kind == "frame") frames.push_back(&e);
+        if (e.kind == "frame" || e.kind == "noise" || e.kind == "part") {
+            if (e.offset != stream.size() + e.bytes.size() && d.mismatches.empty())
+                d.mismatches.push_back("the log's offsets disagree with its bytes at offset " +
+                                       std::to_string(e.offset));
+            if (e.kind == "frame" && !e.bytes.empty()) {
+                const auto first = static_cast<int64_t>(stream.size());
+                sent.push_back({first, first + static_cast<int64_t>(e.bytes.size()) - 1, e.channel,
+                                e.value, e.good});
+                entries.push_back(&e);
+            }
+            stream.insert(stream.end(), e.bytes.begin(), e.bytes.end());
+        }
         // The tail of a frame that was under way when the reader came, and the head
         // of one cut where the line stopped, end nothing in a fresh stream; anything
         // else outside whole frames would need the decoder itself to predict.
@@ -298,39 +313,59 @@ Delivery CheckReads(const std::vector<LogEntry>& terminal, const std::vector<Rea
         if (e.kind == "reader" && e.offset != 0 && d.mismatches.empty())
             d.mismatches.push_back("the reader came after bytes were written");
     }
-    Slots published = publishedBefore;
-    uint64_t readEnd = 0;
+    // Each frame reaches the arrays where the link's reading decides it: at its
+    // terminator, or a few bytes later for a frame that reads in more than one way.
+    const FrameReading reading = ReadSentFrames(stream, sent);
+    d.mismatches.insert(d.mismatches.end(), reading.faults.begin(), reading.faults.end());
+    std::vector<long> frameOfEvent(reading.events.size(), -1);
+    for (size_t f = 0; f < sent.size(); ++f)
+        if (reading.reading[f] >= 0)
+            frameOfEvent[static_cast<size_t>(reading.reading[f])] = static_cast<long>(f);
+    auto publishable = [&](long f) {
+        return f >= 0 && sent[static_cast<size_t>(f)].good &&
+               sent[static_cast<size_t>(f)].value < 1023;
+    };
+
+    tactilink::SlotValues raw = {}, published = {};
+    for (int k = 0; k < 32; ++k) published[k] = publishedBefore[static_cast<size_t>(k)];
+    int64_t readEnd = 0;
     size_t next = 0;
     for (size_t r = 0; r < reads.size(); ++r) {
-        const uint64_t readStart = readEnd;
-        readEnd += static_cast<uint64_t>(reads[r].count);
-        // Frames whose terminator, their last byte, came in this read.
-        std::array<const LogEntry*, 32> last{};
-        while (next < frames.size() && frames[next]->offset <= readEnd) {
-            const LogEntry* f = frames[next++];
-            if (f->offset <= readStart) continue;
-            const int slot = f->channel - 1;
-            ++d.framesRead;
-            if (last[slot] != nullptr && last[slot]->good && last[slot]->value < 1023)
-                ++d.superseded;
-            last[slot] = f;
+        const int64_t readStart = readEnd;
+        readEnd += reads[r].count;
+        wholestream::ApplyRead(reading.events, readStart, readEnd, raw, published);
+        // The frame behind the last event of each slot in this read.
+        std::array<long, 32> last;
+        last.fill(-1);
+        for (; next < reading.events.size() && reading.events[next].at < readEnd; ++next) {
+            const wholestream::Event& e = reading.events[next];
+            if (e.at < readStart) continue;
+            const long f = frameOfEvent[next];
+            if (f >= 0) ++d.framesRead;
+            if (publishable(last[static_cast<size_t>(e.slot)])) ++d.superseded;
+            last[static_cast<size_t>(e.slot)] = f;
         }
         for (int k = 0; k < 32; ++k) {
-            const LogEntry* f = last[k];
-            const uint32_t raw = f != nullptr && f->good ? f->value : 0u;
-            if (raw < 1023) published[k] = raw;
-            if (reads[r].an[k] != raw)
-                d.mismatches.push_back(SlotText(r, k, "AN", reads[r].an[k], raw));
+            if (reads[r].an[k] != raw[k])
+                d.mismatches.push_back(SlotText(r, k, "AN", reads[r].an[k], raw[k]));
             if (reads[r].anExt[k] != published[k])
                 d.mismatches.push_back(SlotText(r, k, "AN_ext", reads[r].anExt[k], published[k]));
-            if (f != nullptr && f->good && f->value < 1023 && reads[r].anExt[k] == f->value) {
+            const long f = last[static_cast<size_t>(k)];
+            if (publishable(f) && reads[r].anExt[k] == sent[static_cast<size_t>(f)].value) {
                 ++d.published;
-                d.latencyUs.push_back(reads[r].tUs - f->tUs);
+                d.latencyUs.push_back(reads[r].tUs - entries[static_cast<size_t>(f)]->tUs);
             }
         }
     }
-    for (const LogEntry* f : frames)
-        if (f->offset <= readEnd && f->offset > 0 && f->good && f->value < 1023) ++d.publishable;
+    for (size_t f = 0; f < sent.size(); ++f) {
+        if (sent[f].last >= readEnd) continue;  // not every byte of it was read
+        const long e = reading.reading[f];
+        if (e >= 0 && reading.events[static_cast<size_t>(e)].at < readEnd) {
+            if (publishable(static_cast<long>(f))) ++d.publishable;
+        } else if (e == kWaiting || e >= 0) {
+            ++d.waiting;
+        }
+    }
     return d;
 }
 

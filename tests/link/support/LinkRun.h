@@ -109,18 +109,28 @@ bool WaitUntil(const std::function<bool()>& condition, double deadlineSeconds = 
 Slots PublishedNow();
 
 struct Delivery {
-    size_t framesRead = 0;   // frames whose terminator was read
+    size_t framesRead = 0;   // frames the reads took and the link decided
     size_t publishable = 0;  // of those, good check and below 1023
-    size_t published = 0;    // publishable and seen in AN_ext in the read they ended in
-    size_t superseded = 0;   // publishable, but a later frame of the slot ended in the same read
+    size_t published = 0;    // publishable and seen in AN_ext in the read that decided them
+    size_t superseded = 0;   // publishable, but a later frame of the slot came in the same read
+    // Frames whose bytes were all read but that the link decides only on bytes that were
+    // not: one that reads in more than one way (a check byte ',') just before the line
+    // went quiet waits for the next frame.
+    size_t waiting = 0;
     std::vector<std::string> mismatches;
     std::vector<int64_t> latencyUs;  // read time minus the time the frame's last byte was written
 };
 
-// What each read must show, from the frames of one terminal's log: a slot holds the
-// value of its last frame that ended in the read (0 for a wrong check or no frame)
-// in AN, and in AN_ext the same when below 1023, the previous value otherwise.
-// The reader must have opened the terminal before anything was written to it.
+// What each read must show, from the frames of one terminal's log. Every frame sent is
+// read where the link's reading of the stream decides it (FrameDelivery.h): a frame that
+// reads in only one way at its terminator, one that reads in more than one way (a byte
+// 0x00 or ',' in its value or check byte) by its check byte, at most a few bytes later,
+// after a 0 in its slot when the plain reading took it for a frame whose check failed.
+// A slot holds in AN the value of its last frame decided in the read (0 for a wrong
+// check or no frame), and in AN_ext the same when below 1023, the previous value
+// otherwise. A frame read as another value, a good frame never read and a value that no
+// frame sent are mismatches. The reader must have opened the terminal before anything
+// was written to it.
 Delivery CheckReads(const std::vector<LogEntry>& terminal, const std::vector<ReadRecord>& reads,
                     const Slots& publishedBefore);
 
