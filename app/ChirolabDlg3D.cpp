@@ -13,6 +13,7 @@
 #include "Message.h"
 #include "QuickExit.h"
 #include "Tactilink.h"
+#include "ThreadPriority.h"
 
 namespace {
 
@@ -37,7 +38,13 @@ void CChirolabDlg::OnMain3D() {
     // Whichever call reaches Hand first becomes the viewer, so no call can ever take
     // the GUI thread into the viewer's loop.
     try {
-        std::thread([] { Hand(); }).detach();
+        std::thread([] {
+            // The viewer's thread, and the renderer's threads that it starts, yield the cores
+            // to the window's thread: the 10 ms acquisition tick must never wait behind a
+            // frame of the 3D view, which may come a millisecond later without anyone seeing.
+            platform::YieldCoresToOtherThreads();
+            Hand();
+        }).detach();
         g_viewerStarted.store(true);
     } catch (const std::system_error& error) {
         // No thread to be had (resources exhausted): the window goes on without the view.

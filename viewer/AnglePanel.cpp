@@ -4,8 +4,11 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
+#include "PanelGlyphs.h"
 #include "PanelText.h"
 #include "ViewerState.h"
 
@@ -14,9 +17,71 @@ static_assert(sizeof panelText == kPanelTextSize, "one buffer size for the panel
 
 namespace {
 
+// The text of every line of the panel for one pose, the headings included.
+struct PanelPage {
+    static constexpr std::size_t kMaxLines = 32;
+    char lines[kMaxLines][kPanelTextSize] = {};
+    std::size_t count = 0;
+
+    bool operator==(const PanelPage& other) const {
+        if (count != other.count) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::strcmp(lines[i], other.lines[i]) != 0) return false;
+        }
+        return true;
+    }
+};
+
+// Viewer thread only. drawn: what the panel's back buffer holds; shown: what the screen
+// shows (drawn, then swapped); shownValid: false until the first swap.
+PanelPage g_drawn, g_shown;
+bool g_shownValid = false;
+
+// The lines the pose gives, in drawing order; a model short of objects shows the headings
+// and the lines of what it has.
+void FormatPage(const HandPose& pose, PanelPage& page) {
+    page.count = 0;
+    for (std::size_t i = 0; i < kPanelLineCount && page.count < PanelPage::kMaxLines; ++i) {
+        const PanelLine& line = kPanelLines[i];
+        if (line.heading == nullptr && line.object >= pose.objectCount) continue;
+        FormatPanelLine(line, pose.rotation[line.object], page.lines[page.count],
+                        sizeof page.lines[page.count]);
+        ++page.count;
+    }
+}
+
+// The title, and the headings and values, each drawn as one bitmap; glyphs learnt at every
+// line's place.
+struct PanelLines {
+    panel_glyphs::ComposedLines title, body;
+    std::vector<panel_glyphs::TextLine> titleLines{1}, bodyLines;
+    bool glyphsLearnt = false;
+};
+
+// Never destroyed: the viewer thread may still draw while the process ends.
+PanelLines& Lines() {
+    static PanelLines* const lines = new PanelLines;
+    return *lines;
+}
+
 void DrawText(void* font, const char* text) {
     for (const char* c = text; *c != '\0'; ++c) {
         glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+    }
+}
+
+// The glyphs as they land at the title's and every line's place, learnt before the first
+// frame clears the panel (the learning draws into it).
+void LearnGlyphs(const HandPose& pose) {
+    if (Lines().glyphsLearnt) return;
+    Lines().glyphsLearnt = true;
+    glRasterPos2f(0.3f, 0.92f);
+    panel_glyphs::LearnAt(GLUT_BITMAP_HELVETICA_18);
+    for (std::size_t i = 0; i < kPanelLineCount; ++i) {
+        const PanelLine& line = kPanelLines[i];
+        if (line.heading == nullptr && line.object >= pose.objectCount) continue;
+        glRasterPos2f(kPanelTextX, line.y);
+        panel_glyphs::LearnAt(GLUT_BITMAP_HELVETICA_10);
     }
 }
 
@@ -41,6 +106,8 @@ void ReshapePanel(int width, int height) {
 void DrawPanelFrame() {
     const HandPose pose = TakePose();
     glutSetWindow(Viewer().panelWindow);
+    LearnGlyphs(pose);
+    FormatPage(pose, g_drawn);
     glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -56,22 +123,37 @@ void DrawPanelFrame() {
     glColor3f(1, 0, 1);
     glRasterPos2f(0.3f, 0.92f);
     std::snprintf(panelText, sizeof panelText, " Angles ");
-    DrawTitleText(panelText);
+    // The glyphs of each font's lines as one bitmap: the pixels they would give one after
+    // the other, in one operation.
+    PanelLines& lines = Lines();
+    lines.titleLines[0] = {0.3f, 0.92f, panelText};
+    panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_18, lines.titleLines, lines.title);
 
     glColor3f(1, 1, 1);
+    lines.bodyLines.clear();
+    std::size_t drawn = 0;
     for (std::size_t i = 0; i < kPanelLineCount; ++i) {
         const PanelLine& line = kPanelLines[i];
-        // A model short of objects shows the headings and the lines of what it has.
         if (line.heading == nullptr && line.object >= pose.objectCount) continue;
-        glRasterPos2f(kPanelTextX, line.y);
-        FormatPanelLine(line, pose.rotation[line.object], panelText, sizeof panelText);
-        DrawSmallText(panelText);
+        lines.bodyLines.push_back({kPanelTextX, line.y, g_drawn.lines[drawn]});
+        std::memcpy(panelText, g_drawn.lines[drawn], sizeof panelText);
+        ++drawn;
     }
+    panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_10, lines.bodyLines, lines.body);
 }
 
 void DisplayPanel() {
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
     glutSwapBuffers();
+    g_shown = g_drawn;
+    g_shownValid = true;
     Viewer().panelFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool PanelTextChanged() {
+    if (!g_shownValid) return true;
+    static PanelPage now;
+    FormatPage(TakePose(), now);
+    return !(now == g_shown);
 }

@@ -11,3 +11,7 @@ void DrawPanelFrame();
 void DisplayPanel();
 void DrawSmallText(const char* text);
 void DrawTitleText(const char* text);
+
+// True when the joint values as they stand now would change the panel's text from what
+// the screen shows: only then is the panel worth a redraw.
+bool PanelTextChanged();

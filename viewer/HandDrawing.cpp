@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "BmpImage.h"
 #include "Files.h"
 #include "Message.h"
+#include "ScreenBounds.h"
+#include "ScreenCopy.h"
 
 const FingerChain kFingerChains[5] = {
     {{1, 2, 3}, {{-0.9f, -0.2f, 3.0f}, {-1.86f, -0.35f, 1.45f}, {-2.09f, -0.43f, 0.27f}}},
@@ -94,27 +97,38 @@ void LoadModelAndTextures() {
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
     glEnable(GL_COLOR_MATERIAL);
-    std::lock_guard<std::mutex> guard(viewer.lock);
-    viewer.model = std::move(loaded);
+    {
+        std::lock_guard<std::mutex> guard(viewer.lock);
+        viewer.model = std::move(loaded);
+        PublishPose(viewer);
+    }
+    // The geometry, its materials and textures never change once loaded: each object is
+    // prepared once, on the graphics side, and every frame only calls it.
+    BuildObjectLists();
 }
 
-void DrawObject(int k) {
-    const ViewerState& viewer = Viewer();
-    const HandModel& model = viewer.model;
-    if (k < 0 || k >= model.objectCount || static_cast<std::size_t>(k) >= model.objects.size()) {
-        return;
-    }
+namespace {
+
+// Sends object k's triangles as the drawing has always sent them: one begin/end, and per
+// corner its normal, then its texture coordinate or its material's colour, then its position.
+void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
     const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
     const int material = object.materialIndex;
-    // A texture exists only for materials 0 to 99 whose image could be read; any other
-    // textured object is drawn as an untextured one.
-    const bool textured = object.textured && material >= 0 && material < kTextureTableSize &&
-                          viewer.textureTable[material] != 0;
+    // A textured object is drawn in white with the texture of its material, the one its last
+    // face-material chunk named: a material without a texture file has none (entry 0), and
+    // the object then shows white. The table holds materials 0 to 99 only; a texture file that
+    // could not be read was reported: those objects are drawn untextured, in their colour.
+    const bool inTable = object.textured && material >= 0 && material < kTextureTableSize;
+    const bool materialNamesFile =
+        material >= 0 && material < model.materialCount &&
+        static_cast<std::size_t>(material) < model.materials.size() &&
+        model.materials[static_cast<std::size_t>(material)].textureFile[0] != 0;
+    const bool textured = inTable && (textureTable[material] != 0 || !materialNamesFile);
     const unsigned char* colour = nullptr;
     if (textured) {
         glEnable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
-        glBindTexture(GL_TEXTURE_2D, viewer.textureTable[material]);
+        glBindTexture(GL_TEXTURE_2D, textureTable[material]);
     } else {
         glDisable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
@@ -143,50 +157,294 @@ void DrawObject(int k) {
     glEnd();
 }
 
-void DrawHandFrame() {
-    const HandPose pose = TakePose();
-    auto rotation = [&pose](int k, int axis) {
-        return k < pose.objectCount && k < kHandObjectCount ? pose.rotation[k][axis] : 0.0f;
-    };
+bool HoldsObject(const HandModel& model, int k) {
+    return k >= 0 && k < model.objectCount && static_cast<std::size_t>(k) < model.objects.size();
+}
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    gluLookAt(pose.camera.eye[0], pose.camera.eye[1], pose.camera.eye[2], 0, 0, 0, 0, 1, 0);
-    glRotatef(static_cast<float>(pose.camera.sceneTilt), 1, 0, 0);
-    glTranslatef(kSceneOffset[0], kSceneOffset[1], kSceneOffset[2]);
+}  // namespace
 
-    glTranslatef(kWristPivot.x, kWristPivot.y, kWristPivot.z);
-    glRotatef(rotation(0, 0), 1, 0, 0);
-    glRotatef(rotation(0, 1), 0, 1, 0);
-    glRotatef(rotation(0, 2), 0, 0, 1);
-    glTranslatef(-kWristPivot.x, -kWristPivot.y, -kWristPivot.z);
+void BuildObjectLists() {
+    ViewerState& viewer = Viewer();
+    const HandModel& model = viewer.model;
+    const int count = std::min(model.objectCount, static_cast<int>(model.objects.size()));
+    if (count <= 0 || viewer.objectLists != 0) return;
+    const GLuint base = glGenLists(count);
+    if (base == 0) return;  // no lists to be had: DrawObject sends the triangles itself
+    for (int k = 0; k < count; ++k) {
+        glNewList(base + static_cast<GLuint>(k), GL_COMPILE);
+        SendObject(model, viewer.textureTable, k);
+        glEndList();
+    }
+    viewer.objectLists = base;
+    viewer.objectListCount = count;
+}
 
-    glPushMatrix();
-    DrawObject(0);
-    glPopMatrix();
-    for (int part : kPalmParts) DrawObject(part);
+void DrawObject(int k) {
+    const ViewerState& viewer = Viewer();
+    if (!HoldsObject(viewer.model, k)) return;
+    if (viewer.objectLists != 0 && k < viewer.objectListCount) {
+        glCallList(viewer.objectLists + static_cast<GLuint>(k));
+    } else {
+        SendObject(viewer.model, viewer.textureTable, k);
+    }
+}
 
-    for (const FingerChain& chain : kFingerChains) {
+namespace {
+
+using screen_bounds::Matrix;
+using screen_bounds::PixelRect;
+
+float Rotation(const HandPose& pose, int k, int axis) {
+    return k < pose.objectCount && k < kHandObjectCount ? pose.rotation[k][axis] : 0.0f;
+}
+
+// The transformations of the posed hand, in the order the drawing applies them, both to
+// OpenGL (when drawing) and to a CPU copy that tells where each object lands: the same
+// sequence, so that the two never disagree about which matrix an object gets.
+class PosedHand {
+public:
+    explicit PosedHand(const HandPose& pose) : pose_(pose) {}
+
+    // Calls visit(k, modelview) for every object in drawing order, with the matrix that
+    // OpenGL holds when object k is drawn.
+    template <typename Visit>
+    void Walk(Visit visit) const {
+        Matrix m = screen_bounds::Identity();
+        const double eye[3] = {static_cast<double>(pose_.camera.eye[0]),
+                               static_cast<double>(pose_.camera.eye[1]),
+                               static_cast<double>(pose_.camera.eye[2])};
+        const double centre[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+        m = screen_bounds::LookAt(eye, centre, up);
+        m = Times(m, screen_bounds::Rotation(static_cast<float>(pose_.camera.sceneTilt), 1, 0, 0));
+        m = Times(m, screen_bounds::Translation(kSceneOffset[0], kSceneOffset[1], kSceneOffset[2]));
+        m = Turn(m, kWristPivot, 0, true);
+        visit(0, m);
+        for (int part : kPalmParts) visit(part, m);
+        for (const FingerChain& chain : kFingerChains) {
+            Matrix segment = m;
+            for (int s = 0; s < 3; ++s) {
+                segment = Turn(segment, chain.pivots[s], chain.objects[s], false);
+                visit(chain.objects[s], segment);
+            }
+        }
+    }
+
+    // The same into OpenGL's modelview matrix, drawing the objects that draw(k) picks.
+    template <typename Pick>
+    void Draw(Pick draw) const {
+        glLoadIdentity();
+        gluLookAt(pose_.camera.eye[0], pose_.camera.eye[1], pose_.camera.eye[2], 0, 0, 0, 0, 1, 0);
+        glRotatef(static_cast<float>(pose_.camera.sceneTilt), 1, 0, 0);
+        glTranslatef(kSceneOffset[0], kSceneOffset[1], kSceneOffset[2]);
+
+        glTranslatef(kWristPivot.x, kWristPivot.y, kWristPivot.z);
+        glRotatef(Rotation(pose_, 0, 0), 1, 0, 0);
+        glRotatef(Rotation(pose_, 0, 1), 0, 1, 0);
+        glRotatef(Rotation(pose_, 0, 2), 0, 0, 1);
+        glTranslatef(-kWristPivot.x, -kWristPivot.y, -kWristPivot.z);
+
         glPushMatrix();
-        for (int segment = 0; segment < 3; ++segment) {
-            const Pivot& p = chain.pivots[segment];
-            const int k = chain.objects[segment];
-            glTranslatef(p.x, p.y, p.z);
-            glRotatef(rotation(k, 0), 1, 0, 0);
-            glRotatef(rotation(k, 1), 0, 1, 0);
-            glTranslatef(-p.x, -p.y, -p.z);
+        if (draw(0)) DrawObject(0);
+        glPopMatrix();
+        for (int part : kPalmParts) {
+            if (draw(part)) DrawObject(part);
+        }
+
+        for (const FingerChain& chain : kFingerChains) {
             glPushMatrix();
-            DrawObject(k);
+            for (int segment = 0; segment < 3; ++segment) {
+                const Pivot& p = chain.pivots[segment];
+                const int k = chain.objects[segment];
+                glTranslatef(p.x, p.y, p.z);
+                glRotatef(Rotation(pose_, k, 0), 1, 0, 0);
+                glRotatef(Rotation(pose_, k, 1), 0, 1, 0);
+                glTranslatef(-p.x, -p.y, -p.z);
+                if (draw(k)) {
+                    glPushMatrix();
+                    DrawObject(k);
+                    glPopMatrix();
+                }
+            }
             glPopMatrix();
         }
-        glPopMatrix();
     }
+
+private:
+    static Matrix Times(const Matrix& a, const Matrix& b) { return screen_bounds::Multiply(a, b); }
+
+    // About the pivot by the object's X then Y rotation (and Z for the wrist).
+    Matrix Turn(Matrix m, const Pivot& p, int k, bool withZ) const {
+        m = Times(m, screen_bounds::Translation(p.x, p.y, p.z));
+        m = Times(m, screen_bounds::Rotation(Rotation(pose_, k, 0), 1, 0, 0));
+        m = Times(m, screen_bounds::Rotation(Rotation(pose_, k, 1), 0, 1, 0));
+        if (withZ) m = Times(m, screen_bounds::Rotation(Rotation(pose_, k, 2), 0, 0, 1));
+        return Times(m, screen_bounds::Translation(-p.x, -p.y, -p.z));
+    }
+
+    const HandPose& pose_;
+};
+
+// What the window's back buffer holds: the picture of these matrices, projection, viewport
+// and render state. Viewer thread only.
+struct DrawnScene {
+    Matrix projection{};
+    GLint viewport[4] = {};
+    RenderOptions options;
+    int objectCount = -1;
+    Matrix modelview[kHandObjectCount] = {};
+    PixelRect rect[kHandObjectCount];
+};
+
+// The picture stays in the window's back buffer from one frame to the next, shown by copies
+// of the parts that changed (ScreenCopy). Viewer thread only.
+struct BackBuffer {
+    bool holdsPicture = false;       // the back buffer holds the picture of Frame().drawn
+    std::vector<PixelRect> unshown;  // drawn into the back buffer, not yet shown
+    bool wholeUnshown = false;
+};
+
+// Never destroyed, as the viewer's state: the viewer thread may still draw while the
+// process ends.
+struct FrameState {
+    DrawnScene drawn;
+    BackBuffer back;
+};
+
+FrameState& Frame() {
+    static FrameState* const state = new FrameState;
+    return *state;
+}
+
+// Beyond this share of the window, one whole redraw costs less than the passes.
+constexpr double kWholeRedrawShare = 0.6;
+
+bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
+    return a.wireframe == b.wireframe && a.lightingOff == b.lightingOff &&
+           a.cullingOff == b.cullingOff;
+}
+
+}  // namespace
+
+void DrawHandFrame() {
+    ViewerState& viewer = Viewer();
+    FrameState& frame = Frame();
+    const HandPose pose = TakePose();
+    const PosedHand hand(pose);
+    const int objects = std::min(pose.objectCount, kHandObjectCount);
+
+    DrawnScene now;
+    glGetDoublev(GL_PROJECTION_MATRIX, now.projection.data());
+    glGetIntegerv(GL_VIEWPORT, now.viewport);
+    now.options = viewer.options;
+    now.objectCount = objects;
+    hand.Walk([&now](int k, const Matrix& m) { now.modelview[k] = m; });
+    const screen_bounds::Viewport viewport{now.viewport[0], now.viewport[1], now.viewport[2],
+                                           now.viewport[3]};
+
+    bool whole = !screen_copy::Available() || !frame.back.holdsPicture ||
+                 now.projection != frame.drawn.projection ||
+                 std::memcmp(now.viewport, frame.drawn.viewport, sizeof now.viewport) != 0 ||
+                 !SameOptions(now.options, frame.drawn.options) ||
+                 now.objectCount != frame.drawn.objectCount;
+    std::vector<PixelRect> dirty;
+    for (int k = 0; k < objects; ++k) {
+        const bool moved = whole || now.modelview[k] != frame.drawn.modelview[k];
+        now.rect[k] = moved ? screen_bounds::ScreenRect(
+                                  viewer.model.objects[static_cast<std::size_t>(k)].vertices,
+                                  now.modelview[k], now.projection, viewport)
+                            : frame.drawn.rect[k];
+        if (moved && !whole) {
+            dirty.push_back(frame.drawn.rect[k]);
+            dirty.push_back(now.rect[k]);
+        }
+    }
+    if (!whole) {
+        dirty = screen_bounds::MergeRects(std::move(dirty));
+        long area = 0;
+        for (const PixelRect& r : dirty) area += r.Area();
+        whole = area > kWholeRedrawShare * static_cast<double>(viewport.width) * viewport.height;
+    }
+
+    if (whole) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        hand.Draw([](int) { return true; });
+        frame.back.wholeUnshown = true;
+        frame.back.unshown.clear();
+    } else if (!dirty.empty()) {
+        // Only the pixels that an object which moved covered or covers now: each is cleared
+        // and gets the fragments of every object that reaches it, in the drawing's order,
+        // with the same matrices, hence the very pixels of a whole redraw.
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : dirty) {
+            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r); });
+            if (!frame.back.wholeUnshown) frame.back.unshown.push_back(r);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        viewer.partialFrames.fetch_add(1, std::memory_order_relaxed);
+    }
+    frame.back.holdsPicture = true;
+    frame.drawn = now;
     glFlush();
 }
 
-void DisplayHand() {
-    std::lock_guard<std::mutex> frame(Viewer().frameLock);
-    DrawHandFrame();
+void RedrawWholeNextFrame() {
+    Frame().back.holdsPicture = false;
+}
+
+void ShowHandFrame() {
+    FrameState& frame = Frame();
+    // What the X server exposed lost its pixels on the screen: the whole picture again.
+    if (screen_copy::TakeExposed()) frame.back.wholeUnshown = true;
+    if (!screen_copy::Available()) {
+        glutSwapBuffers();
+        frame.back.holdsPicture = false;
+        return;
+    }
+    if (frame.back.wholeUnshown) {
+        screen_copy::Copy(frame.drawn.viewport[0], frame.drawn.viewport[1], frame.drawn.viewport[2],
+                          frame.drawn.viewport[3]);
+    } else {
+        for (const PixelRect& r : screen_bounds::MergeRects(std::move(frame.back.unshown))) {
+            screen_copy::Copy(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        }
+    }
+    frame.back.wholeUnshown = false;
+    frame.back.unshown.clear();
+}
+
+namespace {
+
+// After a reshape the software renderer may still hold the 3D window's buffers at the size
+// they had when it last looked, which happens only after a swap: the picture would be
+// drawn at the old size and shown cut and shifted. A depth read at the window's far corner
+// tells: inside a buffer of the window's size the corner exists and the point beyond it
+// does not. A stale buffer is swapped once unchanged (it holds the last frame, which the
+// screen shows already), which makes the renderer take the new size for the frame.
+void TakeWindowSize() {
+    const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
+    if (width <= 0 || height <= 0) return;
+    GLfloat depth[2][2] = {{-1.0f, -1.0f}, {-1.0f, -1.0f}};
+    glReadPixels(width - 1, height - 1, 2, 2, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    const bool cornerInside = depth[0][0] >= 0.0f;
+    const bool beyondInside = depth[0][1] >= 0.0f || depth[1][0] >= 0.0f;
+    if (cornerInside && !beyondInside) return;
     glutSwapBuffers();
-    Viewer().mainFrames.fetch_add(1, std::memory_order_relaxed);
+    Frame().back.holdsPicture = false;
+}
+
+}  // namespace
+
+void DisplayHand() {
+    ViewerState& viewer = Viewer();
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
+    viewer.lastMainFrame = std::chrono::steady_clock::now();
+    if (viewer.reshaped) {
+        viewer.reshaped = false;
+        TakeWindowSize();
+    }
+    DrawHandFrame();
+    ShowHandFrame();
+    viewer.mainFrames.fetch_add(1, std::memory_order_relaxed);
 }

@@ -30,11 +30,23 @@ void LoadModelAndTextures();
 // then drawn untextured.
 void LoadTexture(GLuint* table, const char* file, int index);
 
+// Prepares every object of the viewer's model as a display list of the current context
+// (the 3D window's), once the model and its textures are loaded.
+void BuildObjectLists();
+
 // Draws object k of the viewer's model with the current transformation.
 void DrawObject(int k);
 
-// Everything DisplayHand draws, into the back buffer, without the swap.
+// Everything DisplayHand draws, into the back buffer, without showing it. The back buffer
+// keeps the picture between frames: a new pose redraws only where objects moved.
 void DrawHandFrame();
+
+// The next DrawHandFrame redraws the whole picture, as if the back buffer held nothing.
+void RedrawWholeNextFrame();
+
+// Shows what DrawHandFrame drew since the last time: the changed parts of the back buffer
+// are copied to the screen.
+void ShowHandFrame();
 
 // Display callback of the 3D window.
 void DisplayHand();

@@ -5,33 +5,61 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "HandModel.h"
 #include "RenderOptions.h"
 #include "ViewCamera.h"
+#include "Wakeup.h"
 
 inline constexpr int kTextureTableSize = 100;
 inline constexpr int kHandObjectCount = 20;
 
+// The joint values and the camera as the last change left them, for the viewer thread to
+// read without the lock: written under ViewerState::lock by whoever changed them (SetAxe,
+// the keys, the load), read by every frame. A caller of SetAxe thus never waits for the
+// viewer thread, whose priority is lower, to let go of a lock.
+struct PublishedPose {
+    std::atomic<unsigned> sequence{0};  // odd while a writer is inside
+    std::atomic<int> objectCount{0};
+    std::atomic<float> rotation[kHandObjectCount][3] = {};
+    std::atomic<int> eye[3] = {ViewCamera::kRestEye[0], ViewCamera::kRestEye[1],
+                               ViewCamera::kRestEye[2]};
+    std::atomic<int> sceneTilt{ViewCamera().sceneTilt};
+};
+
 struct ViewerState {
-    // Guards model rotations, objectCount and camera between SetAxe and the viewer thread.
+    // Guards model rotations, objectCount and camera among their writers (SetAxe, the keys,
+    // the load) and the threads that read the model itself.
     std::mutex lock;
     HandModel model;
     ViewCamera camera;
+    PublishedPose published;
     RenderOptions options;  // viewer thread only
     GLuint textureTable[kTextureTableSize] = {};
     int mainWindow = 0;
     int panelWindow = 0;
-    // Set by SetAxe when a value changed; the frame timer turns it into one redraw.
+    // Set by SetAxe when a value changed; the viewer's loop turns it into one redraw of the
+    // newest pose, however many poses came meanwhile.
     std::atomic<bool> dirty{false};
     std::atomic<bool> raiseRequested{false};
+    // Ends the viewer loop's sleep: new pose, task or raise request (any thread).
+    platform::Wakeup wakeup;
+    // Viewer thread only: the display lists of the model's objects (0: none), the start
+    // of the last frame of the 3D window, and a reshape not yet followed by a frame.
+    GLuint objectLists = 0;
+    int objectListCount = 0;
+    std::chrono::steady_clock::time_point lastMainFrame{};
+    bool reshaped = false;
     // Held by the viewer thread while it draws a frame, and for good by the thread that
     // ends the process (see StopDrawingAtExit): OpenGL is never in use while the
     // libraries under it are torn down.
     std::mutex frameLock;
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
+    // Frames of the 3D window that redrew only the parts where objects moved.
+    std::atomic<long> partialFrames{0};
 };
 
 // Never destroyed: the viewer thread may still draw while the process ends.
@@ -45,4 +73,9 @@ struct HandPose {
     ViewCamera camera;
 };
 
+// Copies the model's joint values and the camera into the published pose; called with the
+// lock held, after every change.
+void PublishPose(ViewerState& viewer);
+
+// The published pose, as one writer left it whole.
 HandPose TakePose();

@@ -35,6 +35,7 @@ bool RunOnViewerThread(std::function<void()> task, std::chrono::milliseconds tim
     entry->work = std::move(task);
     std::unique_lock<std::mutex> guard(queue.lock);
     queue.pending.push_back(entry);
+    Viewer().wakeup.Wake();
     if (queue.doneSignal.wait_for(guard, timeout, [&entry] { return entry->done; })) return true;
     // Not run in time: withdraw it so that it never runs after its caller has gone.
     for (auto it = queue.pending.begin(); it != queue.pending.end(); ++it) {
@@ -54,6 +55,12 @@ bool WaitForViewer(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool HasPendingTasks() {
+    TaskQueue& queue = Queue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return !queue.pending.empty();
 }
 
 void RunPendingTasks() {

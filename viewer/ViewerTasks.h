@@ -1,4 +1,4 @@
-// Work handed to the viewer thread from another thread: run by the frame tick, with
+// Work handed to the viewer thread from another thread: run by the viewer's loop, with
 // the 3D window current. Tests and tools read pictures back this way.
 #pragma once
 
@@ -15,7 +15,8 @@ bool RunOnViewerThread(std::function<void()> task,
 // Waits until both windows have drawn their first frame.
 bool WaitForViewer(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// Called by the frame tick.
+// Called by the viewer's loop.
+bool HasPendingTasks();
 void RunPendingTasks();
 
 }  // namespace viewer_tasks

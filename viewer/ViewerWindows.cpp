@@ -2,8 +2,10 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "HandDrawing.h"
 #include "JointFeed.h"
 #include "QuickExit.h"
+#include "ScreenCopy.h"
 #include "ViewKeys.h"
 #include "ViewerState.h"
 #include "ViewerTasks.h"
@@ -41,25 +44,55 @@ void StopDrawingAtExit() {
     Viewer().frameLock.lock();
 }
 
-void PostRedisplayOfBoth() {
-    const ViewerState& viewer = Viewer();
-    glutPostWindowRedisplay(viewer.mainWindow);
-    glutPostWindowRedisplay(viewer.panelWindow);
-}
-
-// Stands where the continuous idle redraw stood: wakes the loop about 60 times a second
-// and redraws only when SetAxe changed a value since the last tick.
-void OnFrameTick(int) {
-    glutTimerFunc(kFrameIntervalMs, OnFrameTick, 0);
+// What the other threads asked for since the last turn: raising the window, tasks, and a
+// new pose, which becomes one redraw of the newest pose however many came meanwhile. The
+// 3D window is drawn at once, unless its last frame began less than kFrameIntervalMs ago;
+// then the time left is returned, after which the pose is drawn.
+int ServeOtherThreads() {
+    using namespace std::chrono;
     ViewerState& viewer = Viewer();
     if (viewer.raiseRequested.exchange(false)) {
         glutSetWindow(viewer.mainWindow);
         glutShowWindow();
         glutPopWindow();
     }
+    if (viewer.dirty.load()) {
+        const auto since = steady_clock::now() - viewer.lastMainFrame;
+        const auto spacing = milliseconds(kFrameIntervalMs);
+        if (since < spacing) {
+            return static_cast<int>(duration_cast<milliseconds>(spacing - since).count()) + 1;
+        }
+        viewer.dirty.store(false);
+        glutPostWindowRedisplay(viewer.mainWindow);
+        // The panel only when its text changes: most new poses move it by less than its
+        // two decimals show.
+        if (PanelTextChanged()) glutPostWindowRedisplay(viewer.panelWindow);
+    }
+    if (viewer_tasks::HasPendingTasks()) {
+        glutSetWindow(viewer.mainWindow);
+        viewer_tasks::RunPendingTasks();
+    }
+    return -1;
+}
+
+// Stands where the GLUT loop stood: the window events and the redraws they ask for, then a
+// sleep until the X connection has input or another thread wakes the viewer. No timer:
+// nothing is drawn while nothing changes, and a new pose is drawn as soon as it comes.
+[[noreturn]] void RunViewerLoop() {
+    ViewerState& viewer = Viewer();
     glutSetWindow(viewer.mainWindow);
-    viewer_tasks::RunPendingTasks();
-    if (viewer.dirty.exchange(false)) PostRedisplayOfBoth();
+    // The connection freeglut draws and reads its events through.
+    Display* const display = glXGetCurrentDisplay();
+    screen_copy::WatchExposures();
+    const int connection = display != nullptr ? XConnectionNumber(display) : -1;
+    for (;;) {
+        const int wait = ServeOtherThreads();
+        glutMainLoopEvent();
+        // Events already read from the connection (while a frame waited for the server)
+        // would not wake the sleep; this also sends what the drawing left in the buffer.
+        if (display != nullptr && XPending(display) > 0) continue;
+        viewer.wakeup.Wait(connection, wait);
+    }
 }
 
 }  // namespace
@@ -69,7 +102,10 @@ void EndViewerProcess() {
 }
 
 void ReshapeView(int width, int height) {
-    std::lock_guard<std::mutex> frame(Viewer().frameLock);
+    ViewerState& viewer = Viewer();
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
+    // The next frame makes sure the drawing buffers have taken the new size.
+    viewer.reshaped = true;
     glViewport(0, 0, width, height);
     // A window of height 0 (minimised) has no aspect ratio: the projection stays.
     if (height > 0) {
@@ -87,6 +123,7 @@ void OnViewKey(unsigned char key, int, int) {
     {
         std::lock_guard<std::mutex> guard(viewer.lock);
         changed = ApplyViewKey(key, viewer.model, viewer.camera);
+        PublishPose(viewer);
     }
     glutPostWindowRedisplay(viewer.mainWindow);
     if (changed) glutPostWindowRedisplay(viewer.panelWindow);
@@ -143,8 +180,12 @@ void SetAxe(const float* angles) {
     {
         std::lock_guard<std::mutex> guard(viewer.lock);
         changed = ApplyAxeAngles(viewer.model, angles);
+        if (changed) PublishPose(viewer);
     }
-    if (changed) viewer.dirty.store(true);
+    if (changed) {
+        viewer.dirty.store(true);
+        viewer.wakeup.Wake();
+    }
 }
 
 void Hand() {
@@ -152,6 +193,7 @@ void Hand() {
     if (g_handStarted.exchange(true)) {
         // One viewer per process: a second call brings the running one forward.
         viewer.raiseRequested.store(true);
+        viewer.wakeup.Wake();
         return;
     }
 
@@ -181,7 +223,6 @@ void Hand() {
     glutDisplayFunc(DisplayHand);
     glutReshapeFunc(ReshapeView);
     glutKeyboardFunc(OnViewKey);
-    glutTimerFunc(kFrameIntervalMs, OnFrameTick, 0);
     glutMouseFunc(OnViewMouse);
 
     CreateRenderMenu();
@@ -191,8 +232,7 @@ void Hand() {
     glutReshapeFunc(ReshapePanel);
 
     std::atexit(StopDrawingAtExit);
-    glutMainLoop();
-    EndViewerProcess();
+    RunViewerLoop();
 }
 
 }  // namespace manovis

@@ -5,13 +5,15 @@
 namespace manovis {
 
 inline constexpr const char* kViewerTitle = "Chirolab - Main 3D (2002)";
-inline constexpr int kFrameIntervalMs = 16;  // redraws at most at about 60 Hz
+// The 3D window draws a new pose at once, but never two frames less than this apart: a
+// caller handing over poses faster than the acquisition tick's 10 ms cannot take a core.
+inline constexpr int kFrameIntervalMs = 5;
 
 // Opens the 3D window and its panel and runs the event loop on the calling thread; never
 // returns. Called again while the viewer runs, it only brings the 3D window forward.
 void Hand();
 
-// Copies the 15 angles into the model; the next frame tick redraws when one changed.
+// Copies the 15 angles into the model and, when one changed, wakes the viewer to draw them.
 void SetAxe(const float* angles);
 
 void ReshapeView(int width, int height);

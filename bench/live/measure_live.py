@@ -31,8 +31,12 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 GO_PERIOD_S = 8.0
 
 
-def cpu_times(pid):
-    """{thread id: (name, user + system clock ticks)} of every thread of the process."""
+SCHED_IDLE = 5
+
+
+def cpu_times(pid, policies=None):
+    """{thread id: (name, user + system clock ticks)} of every thread of the process; the
+    scheduling policy of each goes into policies when given."""
     threads = {}
     base = "/proc/%d/task" % pid
     for tid in os.listdir(base):
@@ -44,6 +48,8 @@ def cpu_times(pid):
         name = text[text.index("(") + 1:text.rindex(")")]
         fields = text[text.rindex(")") + 2:].split()
         threads[int(tid)] = (name, int(fields[11]) + int(fields[12]))
+        if policies is not None:
+            policies[int(tid)] = int(fields[38])
     return threads
 
 
@@ -180,7 +186,8 @@ def main():
                 harness.fail("le programme s'est arrêté (%s)" % program.process.returncode)
         ended = time.monotonic()
         cpu_end = process_cpu(pid)
-        threads_end = cpu_times(pid)
+        policies = {}
+        threads_end = cpu_times(pid, policies)
         waits_end = run_queue_waits(pid)
         busy_end = cores_busy(cores)
         xvfb_end = process_cpu(xvfb) if xvfb else 0
@@ -233,12 +240,16 @@ def main():
     print("CPU du processus : %.1f %% d'un cœur" %
           (100.0 * (cpu_end - cpu_start) / CLOCK_TICKS / elapsed))
     by_name = {}
+    # The viewer's thread and the threads it started (the renderer's for the 3D view) run in
+    # the idle scheduling class; the others serve the window's thread (the chart's renderer).
     for tid, (name, ticks) in threads_end.items():
         before = threads_start.get(tid, (name, 0))[1]
         if tid == pid:
             name += " (fil de l'interface)"
-        elif name == "Chirolab":
-            name += " (fil de la vue 3D)"
+        elif policies.get(tid) == SCHED_IDLE:
+            name += " (vue 3D)"
+        elif name.startswith("llvmpipe") or name == "Chirolab":
+            name += " (fenêtre)"
         by_name[name] = by_name.get(name, 0) + ticks - before
     print("CPU par fil : " + ", ".join(
         "%s %.1f %%" % (name, 100.0 * ticks / CLOCK_TICKS / elapsed)

@@ -1,12 +1,12 @@
-// Figures of the 3D viewer with the generated hand, under an X server (xvfb-run):
-// frame time of each window, frames per second and SetAxe latency while the angles
-// change every 10 ms, and the process's CPU use while nothing changes. For comparison,
-// the same with the continuous idle redraw that the viewer no longer does.
+// Figures of the 3D viewer with the generated hand, under an X server (xvfb-run): the
+// process CPU and wall time of a frame of each window (a whole redraw, two fingers moving,
+// every finger moving; the panel with new text), frames per second, CPU per frame and
+// SetAxe latency while the angles change every 10 ms, and the CPU used while nothing changes.
 //
-//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [viewer nice]
+//   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [idle|NICE]
 //
-// A viewer nice value above 0 starts the viewer thread (and so the rasteriser threads
-// that Mesa starts from it) at that lower priority, as a main program may do.
+// The viewer thread (and so the rasteriser threads that Mesa starts from it) yields its
+// cores as in the program ("idle", the default), or runs at that nice value (0: as any).
 #include <GL/freeglut.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -26,6 +26,7 @@
 
 #include "AnglePanel.h"
 #include "HandDrawing.h"
+#include "ThreadPriority.h"
 #include "ViewerState.h"
 #include "ViewerTasks.h"
 #include "ViewerWindows.h"
@@ -62,26 +63,51 @@ Stats Summarise(std::vector<double> v) {
             v[v.size() * 99 / 100], v.back()};
 }
 
-void FrameTimes(const char* what, bool panel, int frames) {
+// Angles for frame k of a kind of change: two fingers (index and middle) switching between
+// two bends, or every joint moving.
+enum class Change { kNone, kWhole, kTwoFingers, kEveryFinger };
+
+void AnglesFor(Change change, int k, float (&angles)[15]) {
+    for (float& a : angles) a = 0;
+    if (change == Change::kTwoFingers) {
+        for (int i = 6; i < 12; ++i) angles[i] = k % 2 ? -70.0f : -20.0f;
+    } else if (change == Change::kEveryFinger) {
+        for (int i = 0; i < 14; ++i)
+            angles[i] = static_cast<float>(-45 + 45 * std::sin(k * 0.3 + i));
+        angles[14] = static_cast<float>(5 * std::sin(k * 0.2));
+    }
+}
+
+// Frames drawn and shown on the viewer thread, each after its change: wall time of each and
+// the process CPU of all of them (the renderer's threads included).
+void FrameTimes(const char* what, bool panel, Change change, int frames) {
     std::vector<double> times;
+    double cpu = 0;
     viewer_tasks::RunOnViewerThread(
         [&] {
+            float angles[15];
+            const double cpu0 = ProcessCpuSeconds();
             for (int i = 0; i < frames; ++i) {
+                AnglesFor(change, i, angles);
+                manovis::SetAxe(angles);
                 const auto t0 = Clock::now();
                 if (panel) {
                     DisplayPanel();
                 } else {
                     glutSetWindow(Viewer().mainWindow);
+                    if (change == Change::kWhole) RedrawWholeNextFrame();
                     DisplayHand();
                 }
                 glFinish();
                 times.push_back(Ms(Clock::now() - t0));
             }
+            cpu = 1000 * (ProcessCpuSeconds() - cpu0) / frames;
             glutSetWindow(Viewer().mainWindow);
+            Viewer().dirty.store(false);
         },
         std::chrono::minutes(5));
     const Stats s = Summarise(times);
-    std::printf("%-34s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what, s.mean,
+    std::printf("%-44s CPU %5.2f ms  wall median %5.2f ms  p95 %5.2f ms  max %5.2f ms\n", what, cpu,
                 s.median, s.p95, s.max);
 }
 
@@ -130,20 +156,17 @@ IdleResult Idle(double seconds) {
             100 * (ProcessCpuSeconds() - cpu0) / wall};
 }
 
-// The redraw the viewer used to do: both windows on every turn of the event loop.
-void ContinuousRedraw() {
-    glutSetWindow(Viewer().mainWindow);
-    glutPostRedisplay();
-    glutSetWindow(Viewer().panelWindow);
-    glutPostRedisplay();
-}
-
 void Report(const char* mode, const IdleResult& idle, const FeedResult& feed) {
+    std::printf("partial 3D frames so far: %ld of %ld\n", Viewer().partialFrames.load(),
+                Viewer().mainFrames.load());
     std::printf("%s\n", mode);
     std::printf("  nothing changes:          %7.1f frames/s  CPU %5.1f %% of one core\n",
                 idle.framesPerSecond, idle.cpuPercent);
-    std::printf("  SetAxe every 10 ms:       %7.1f frames/s  CPU %5.1f %% of one core\n",
-                feed.framesPerSecond, feed.cpuPercent);
+    std::printf(
+        "  SetAxe every 10 ms:       %7.1f frames/s  CPU %5.1f %% of one core"
+        "  (%.2f ms per frame)\n",
+        feed.framesPerSecond, feed.cpuPercent,
+        feed.framesPerSecond > 0 ? 10 * feed.cpuPercent / feed.framesPerSecond : 0.0);
     std::printf("  SetAxe call:              median %.1f us  p99 %.1f us  max %.1f us\n",
                 feed.setAxeUs.median, feed.setAxeUs.p99, feed.setAxeUs.max);
     std::printf("  10 ms tick woke late by:  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
@@ -158,12 +181,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer_bench: no %s (build the project first)\n", CHIROLAB_DATA_DIR);
         return 1;
     }
-    const int viewerNice = argc > 2 ? std::atoi(argv[2]) : 0;
-    std::thread([viewerNice] {
-        if (viewerNice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), viewerNice);
+    const std::string priority = argc > 2 ? argv[2] : "idle";
+    std::thread([priority] {
+        if (priority == "idle") {
+            platform::YieldCoresToOtherThreads();
+        } else {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::atoi(priority.c_str()));
+        }
         manovis::Hand();
     }).detach();
-    std::printf("viewer thread nice %d\n", viewerNice);
+    std::printf("viewer thread: %s\n",
+                priority == "idle" ? "yields its cores, as in the program"
+                                   : ("nice " + priority).c_str());
     if (!viewer_tasks::WaitForViewer()) {
         std::fprintf(stderr, "viewer_bench: the viewer did not start (no X server?)\n");
         return 1;
@@ -181,17 +210,15 @@ int main(int argc, char** argv) {
         std::printf("generated hand: %d objects, %ld vertices, %ld faces; running on %d cores\n",
                     viewer.model.objectCount, vertices, faces, CPU_COUNT(&cores));
     }
-    FrameTimes("frame of the 3D window (800x600):", false, 200);
-    FrameTimes("frame of the angle panel:", true, 200);
+    FrameTimes("3D window (800x600), whole redraw:", false, Change::kWhole, 200);
+    FrameTimes("3D window, index and middle fingers switch:", false, Change::kTwoFingers, 200);
+    FrameTimes("3D window, every finger moves:", false, Change::kEveryFinger, 200);
+    FrameTimes("angle panel, every value changes:", true, Change::kEveryFinger, 200);
+    FrameTimes("angle panel, same text:", true, Change::kNone, 200);
 
     const IdleResult idle = Idle(seconds);
     const FeedResult feed = Feed(seconds);
-    Report("redraw on change, at most every 16 ms (the viewer):", idle, feed);
-
-    viewer_tasks::RunOnViewerThread([] { glutIdleFunc(ContinuousRedraw); });
-    const IdleResult idleBefore = Idle(seconds);
-    const FeedResult feedBefore = Feed(seconds);
-    Report("continuous idle redraw (for comparison):", idleBefore, feedBefore);
+    Report("every finger moving, a new pose every 10 ms:", idle, feed);
     std::fflush(nullptr);
     _exit(0);
 }

@@ -1,5 +1,7 @@
 #include "BmpImage.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "Message.h"
+#include "RegularFile.h"
 
 namespace platform {
 namespace {
@@ -16,7 +19,10 @@ constexpr const char* kConversionError = "Image file conversion error.";
 constexpr const char* kOutOfMemory = "Out of memory.";
 
 constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kMaxFileSize = size_t{1} << 30;
+// The largest file a picture within the pixel limit can take: 32 bits a pixel, with room for
+// the headers, a palette and what some writers leave after the pixels. Larger files are
+// refused before anything is read.
+constexpr size_t kMaxFileSize = static_cast<size_t>(kMaxBmpPixels) * 4 + (size_t{1} << 20);
 
 enum Compression : uint32_t {
     kRgb = 0,
@@ -360,14 +366,21 @@ std::optional<RgbImage> LoadBmpFromMemory(const uint8_t* data, size_t size, int6
 
 std::optional<RgbImage> LoadBmp(const char* path) {
     const std::string name = path ? path : "";
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file: a FIFO would hang the viewer, a device would never end.
+    std::FILE* file = path ? OpenRegularFile(path) : nullptr;
     if (!file) {
         ShowMessage("Failed to open DIB file " + name + ".\n", "Error");
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
     bool tooBig = false;
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && static_cast<uint64_t>(status.st_size) > kMaxFileSize) {
+        std::fclose(file);
+        return Report(kOutOfMemory);
+    }
     try {
+        if (status.st_size > 0) bytes.reserve(static_cast<size_t>(status.st_size));
         uint8_t buffer[65536];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {

@@ -6,6 +6,7 @@
 
 #include "BmpBuilder.h"
 #include "BmpImage.h"
+#include "HostileFiles.h"
 #include "MessageCapture.h"
 #include "TempDir.h"
 
@@ -408,6 +409,34 @@ TEST(BmpImage, FailuresSayWhyAndReturnNothing) {
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].text, "Failed to open DIB file " + missing + ".\n");
     EXPECT_EQ(messages.boxes()[0].caption, "Error");
+}
+
+TEST(BmpImage, OnlyRegularFilesAreOpenedOthersAreRefusedAtOnce) {
+    TempDir dir;
+    HostileFiles hostile(dir.path());
+    for (const HostileFiles::Name& name : hostile.names()) {
+        SCOPED_TRACE(name.what);
+        MessageCapture messages;
+        bool loaded = true;
+        EXPECT_TRUE(hostile.RunUnblocked([&] {
+            loaded = platform::LoadBmp(name.path.c_str()).has_value();
+        })) << "the reader waited for a writer";
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text, "Failed to open DIB file " + name.path + ".\n");
+        EXPECT_EQ(messages.boxes()[0].caption, "Error");
+    }
+}
+
+TEST(BmpImage, AFileLargerThanAnyPictureWithinTheLimitIsRefusedUnread) {
+    TempDir dir;
+    // Sparse: nothing of it is on the disk, and the reader must not read it.
+    const std::string path = dir.Write("huge.bmp", Direct(24, false).Serialise());
+    ASSERT_EQ(truncate(path.c_str(), off_t{3} << 30), 0);
+    MessageCapture messages;
+    EXPECT_FALSE(platform::LoadBmp(path.c_str()).has_value());
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, "Out of memory.");
 }
 
 TEST(BmpImage, LargeRunLengthPictureWithinTheLimitLoads) {

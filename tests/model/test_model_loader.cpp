@@ -8,6 +8,7 @@
 
 #include "ChunkBuilder.h"
 #include "HandModel.h"
+#include "HostileFiles.h"
 #include "MessageCapture.h"
 #include "TempDir.h"
 
@@ -318,6 +319,26 @@ TEST(ModelLoader, UnopenableOrForeignFilesLeaveTheModelAlone) {
         EXPECT_FALSE(LoadModel(model, c.path.c_str()));
         ASSERT_EQ(messages.boxes().size(), 1u);
         EXPECT_EQ(messages.boxes()[0].text, c.text);
+        EXPECT_EQ(messages.boxes()[0].caption, "Error");
+        EXPECT_EQ(model.objectCount, 3);
+        EXPECT_EQ(model.materialCount, 2);
+    }
+}
+
+TEST(ModelLoader, OnlyRegularFilesAreOpenedOthersAreRefusedAtOnce) {
+    TempDir dir;
+    HostileFiles hostile(dir.path());
+    for (const HostileFiles::Name& name : hostile.names()) {
+        SCOPED_TRACE(name.what);
+        MessageCapture messages;
+        HandModel model;
+        ASSERT_TRUE(Load(model, ThreeObjectFile()));
+        bool loaded = true;
+        EXPECT_TRUE(hostile.RunUnblocked([&] { loaded = LoadModel(model, name.path.c_str()); }))
+            << "the reader waited for a writer";
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(messages.boxes().size(), 1u);
+        EXPECT_EQ(messages.boxes()[0].text, "Unable to find the file: " + name.path + "!");
         EXPECT_EQ(messages.boxes()[0].caption, "Error");
         EXPECT_EQ(model.objectCount, 3);
         EXPECT_EQ(model.materialCount, 2);

@@ -80,6 +80,38 @@ void DestroyWindow(Display* display, Window window) {
     XSync(display, False);
 }
 
+void ResizeWindow(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+std::vector<unsigned char> GrabWindow(Display* display, Window window, int& width, int& height) {
+    std::vector<unsigned char> rgb;
+    width = height = 0;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return rgb;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return rgb;
+    width = attributes.width;
+    height = attributes.height;
+    rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, height - 1 - y);
+            unsigned char* out =
+                &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) *
+                     3];
+            out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
+            out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
+            out[2] = static_cast<unsigned char>(pixel & image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return rgb;
+}
+
 Window MapPlainWindow(Display* display, int x, int y, int width, int height) {
     XSetWindowAttributes attributes;
     attributes.override_redirect = False;

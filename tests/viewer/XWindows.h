@@ -20,6 +20,11 @@ void SendKey(XDisplay* display, XWindow window, char key);
 void Sync(XDisplay* display);
 // Destroys a window of the test.
 void DestroyWindow(XDisplay* display, XWindow window);
+// Asks the server to give the window that size, as a user dragging its border would.
+void ResizeWindow(XDisplay* display, XWindow window, int width, int height);
+// The window's pixels as the screen shows them (its sub-windows included): red, green,
+// blue bytes, bottom row first.
+std::vector<unsigned char> GrabWindow(XDisplay* display, XWindow window, int& width, int& height);
 // Maps a plain window at (x, y) of the given size and waits until it is shown.
 XWindow MapPlainWindow(XDisplay* display, int x, int y, int width, int height);
 

@@ -29,6 +29,7 @@
 #include "ByteSource.h"
 #include "HandModel.h"
 #include "Message.h"
+#include "RegularFile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "vertex and texture coordinate lists are read straight into float arrays");
@@ -438,7 +439,8 @@ bool LoadModelFromMemory(HandModel& model, const uint8_t* data, size_t size, con
 
 bool LoadModel(HandModel& model, const char* path) {
     const std::string name = path ? path : "";
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file: a FIFO would hang the viewer, a device would never end.
+    std::FILE* file = path ? platform::OpenRegularFile(path) : nullptr;
     if (!file) {
         platform::ShowMessage("Unable to find the file: " + name + "!", "Error");
         return false;

@@ -1,0 +1,276 @@
+// What the screen shows of the running viewer, read back through the X server: a new pose
+// appears without any other event, a frame that redraws only where objects moved gives
+// the pixels of a whole redraw, the picture is whole again after a resize or an exposure,
+// and the panel's lines drawn in one piece give the pixels of glyph-by-glyph drawing.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "AnglePanel.h"
+#include "Hand3dsWriter.h"
+#include "HandDrawing.h"
+#include "PanelText.h"
+#include "SceneProjection.h"
+#include "ViewerHarness.h"
+#include "ViewerState.h"
+#include "ViewerWindows.h"
+#include "XWindows.h"
+
+namespace viewer_test {
+namespace {
+
+class ViewerScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartViewer([](const std::string& folder) { WriteTestHand(folder); }))
+            << "no X server (Xvfb) or the viewer did not draw";
+        float rest[15] = {};
+        manovis::SetAxe(rest);
+    }
+};
+
+Vec3 Midpoint(const Vec3& a, const Vec3& b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+}
+
+bool ShowsNear(const Picture& picture, WindowPoint p, Part part, int radius = 3) {
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int x = p.x + dx, y = p.y + dy;
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+            if (ClassifyPixel(picture.At(x, y)) == part) return true;
+        }
+    return false;
+}
+
+WindowPoint ProjectRest(const Picture& picture, const Vec3& p) {
+    return Project(RestScene(picture.width, picture.height), p.x, p.y, p.z, picture.width,
+                   picture.height);
+}
+
+// What the screen shows of the 3D window, its panel included.
+Picture ScreenPicture(XDisplay* display, XWindow window) {
+    Picture picture;
+    picture.rgb = GrabWindow(display, window, picture.width, picture.height);
+    return picture;
+}
+
+// The first pixel, outside the panel (5, 5, 175 x 590 from the top left), where the screen
+// differs from what the viewer draws; empty when there is none.
+std::string FirstDifference(const Picture& screen, const Picture& drawn) {
+    if (screen.width != drawn.width || screen.height != drawn.height) {
+        return "screen " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+               ", drawing " + std::to_string(drawn.width) + "x" + std::to_string(drawn.height);
+    }
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const int fromTop = screen.height - 1 - y;
+            if (x >= 5 && x < 180 && fromTop >= 5 && fromTop < 595) continue;
+            const uint8_t *a = screen.At(x, y), *b = drawn.At(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") differs from the drawing";
+            }
+        }
+    }
+    return "";
+}
+
+// Why the screen's picture is not the whole rest picture at width x height: empty when it is.
+std::string WholeAtSize(const Picture& screen, int width, int height) {
+    if (screen.width != width || screen.height != height) {
+        return "window of " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    }
+    for (const TestChain& chain : kTestChains) {
+        for (int s = 0; s < 3; ++s) {
+            const WindowPoint p =
+                ProjectRest(screen, Midpoint(chain.points[s], chain.points[s + 1]));
+            if (!ShowsNear(screen, p, chain.parts[s])) {
+                return std::string(chain.name) + " segment " + std::to_string(s + 1) + " not at (" +
+                       std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+            }
+        }
+    }
+    // Pixel for pixel what the viewer draws at that size.
+    return FirstDifference(screen, ReadMainWindow());
+}
+
+// Waits (a bounded while, for a loaded machine) until check(screen) has nothing to say.
+template <typename Check>
+std::string WaitForScreen(XDisplay* display, XWindow window, Check check) {
+    std::string why = "never looked";
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        why = check(ScreenPicture(display, window));
+        if (why.empty()) return why;
+    }
+    return why;
+}
+
+TEST_F(ViewerScreen, AfterAResizeAloneTheScreenShowsTheWholePictureAtTheNewSize) {
+    XDisplay* display = TestDisplay();
+    ASSERT_NE(display, nullptr);
+    const XWindow window = MainXWindow();
+    auto whole = [](int width, int height) {
+        return
+            [width, height](const Picture& screen) { return WholeAtSize(screen, width, height); };
+    };
+    ASSERT_EQ(WaitForScreen(display, window, whole(800, 600)), "");
+    // Both ways, more than once: every reshape, not only the first one, shows it whole.
+    const int sizes[][2] = {{900, 650}, {640, 480}, {910, 660}, {800, 600}};
+    for (const auto& size : sizes) {
+        ResizeWindow(display, window, size[0], size[1]);
+        EXPECT_EQ(WaitForScreen(display, window, whole(size[0], size[1])), "")
+            << "after the resize to " << size[0] << "x" << size[1];
+    }
+}
+
+TEST_F(ViewerScreen, ANewPoseReachesTheScreenWithNothingElseHappening) {
+    XDisplay* display = TestDisplay();
+    ASSERT_NE(display, nullptr);
+    const XWindow window = MainXWindow();
+    const auto showsTheDrawing = [](const Picture& screen) {
+        return FirstDifference(screen, ReadMainWindow());
+    };
+    ASSERT_EQ(WaitForScreen(display, window, showsTheDrawing), "");
+    const Picture rest = ScreenPicture(display, window);
+    const float poses[][15] = {
+        {0, 0, 0, 0, 0, 0, -60, -40, -20, 0, 0, 0, 0, 0, 0},                        // middle finger
+        {-30, -30, -30, -70, -70, -70, -60, -40, -20, -90, -90, -90, -30, -40, 8},  // all of them
+        {-30, -30, -30, -70, -70, -70, -60, -40, -20.5f, -90, -90, -90, -30, -40, 8},  // a tip
+        {},
+    };
+    for (const auto& pose : poses) {
+        float angles[15];
+        std::copy(std::begin(pose), std::end(pose), angles);
+        manovis::SetAxe(angles);
+        EXPECT_EQ(WaitForScreen(display, window, showsTheDrawing), "");
+    }
+    EXPECT_EQ(FirstDifference(ScreenPicture(display, window), rest), "");
+}
+
+// The incremental frame after each new pose, and a whole redraw of the same pose.
+void ExpectPartialFramesAsWholeOnes(const float (&angles)[15], const char* what) {
+    manovis::SetAxe(const_cast<float*>(angles));
+    const long partial = Viewer().partialFrames.load();
+    const Picture drawn = ReadMainWindow();
+    const bool wasPartial = Viewer().partialFrames.load() > partial;
+    Picture whole;
+    OnViewerThread([] { RedrawWholeNextFrame(); });
+    whole = ReadMainWindow();
+    EXPECT_TRUE(drawn == whole) << what << (wasPartial ? " (partial frame)" : " (whole frame)");
+}
+
+TEST_F(ViewerScreen, AFrameThatRedrawsWhereObjectsMovedGivesThePixelsOfAWholeRedraw) {
+    const long partialBefore = Viewer().partialFrames.load();
+    float angles[15] = {};
+    ExpectPartialFramesAsWholeOnes(angles, "rest");
+    // Each joint alone, then back, then several at once, then a fraction of a degree.
+    for (int joint = 0; joint < 15; ++joint) {
+        angles[joint] = joint == 14 ? 9.0f : -55.0f;
+        ExpectPartialFramesAsWholeOnes(angles, ("joint " + std::to_string(joint)).c_str());
+    }
+    for (int joint = 0; joint < 15; joint += 2) {
+        angles[joint] = 0;
+        ExpectPartialFramesAsWholeOnes(angles, ("joint back " + std::to_string(joint)).c_str());
+    }
+    angles[4] += 0.25f;
+    ExpectPartialFramesAsWholeOnes(angles, "a quarter of a degree");
+    // Where a finger turns far enough to face the other way, and past the palm.
+    angles[9] = -170;
+    angles[10] = 40;
+    ExpectPartialFramesAsWholeOnes(angles, "the index folded back");
+    const float rest[15] = {};
+    ExpectPartialFramesAsWholeOnes(rest, "rest again");
+    EXPECT_GT(Viewer().partialFrames.load(), partialBefore + 10) << "no frame redrew in part";
+}
+
+TEST_F(ViewerScreen, AnExposedViewIsShownWholeAgainWithoutANewPose) {
+    XDisplay* display = TestDisplay();
+    ASSERT_NE(display, nullptr);
+    const XWindow window = MainXWindow();
+    const auto showsTheDrawing = [](const Picture& screen) {
+        return FirstDifference(screen, ReadMainWindow());
+    };
+    ASSERT_EQ(WaitForScreen(display, window, showsTheDrawing), "");
+    // A white window over the whole view, then gone: the view must come back, hand and all.
+    const XWindow cover = MapPlainWindow(display, 50, 50, 900, 700);
+    Sync(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    DestroyWindow(display, cover);
+    EXPECT_EQ(WaitForScreen(display, window, showsTheDrawing), "");
+}
+
+// The panel as its drawing is defined: each line formatted into panelText, then drawn one
+// character after the other, its colour the one current when its raster position is set.
+Picture ReadPanelDrawnGlyphByGlyph() {
+    Picture picture;
+    OnViewerThread([&picture] {
+        const HandPose pose = TakePose();
+        glutSetWindow(Viewer().panelWindow);
+        glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor3f(0, 1, 0);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, 0.99f);
+        glVertex2f(0.999f, 0.99f);
+        glVertex2f(0.999f, 0.0f);
+        glEnd();
+        glColor3f(1, 0, 1);
+        glRasterPos2f(0.3f, 0.92f);
+        std::snprintf(panelText, sizeof panelText, " Angles ");
+        DrawTitleText(panelText);
+        glColor3f(1, 1, 1);
+        for (std::size_t i = 0; i < kPanelLineCount; ++i) {
+            const PanelLine& line = kPanelLines[i];
+            if (line.heading == nullptr && line.object >= pose.objectCount) continue;
+            glRasterPos2f(kPanelTextX, line.y);
+            FormatPanelLine(line, pose.rotation[line.object], panelText, sizeof panelText);
+            DrawSmallText(panelText);
+        }
+        picture.width = glutGet(GLUT_WINDOW_WIDTH);
+        picture.height = glutGet(GLUT_WINDOW_HEIGHT);
+        picture.rgb.resize(static_cast<std::size_t>(picture.width) *
+                           static_cast<std::size_t>(picture.height) * 3);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, picture.width, picture.height, GL_RGB, GL_UNSIGNED_BYTE,
+                     picture.rgb.data());
+        glutSetWindow(Viewer().mainWindow);
+    });
+    return picture;
+}
+
+TEST_F(ViewerScreen, PanelLinesInOnePieceGiveThePixelsOfGlyphByGlyphDrawing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float poses[][15] = {
+        {},
+        {-90, -45.5f, -2.5f, 5, 10.25f, -110, 0.004f, -0.005f, 30, -89.999f, 1, -1, -60, 20, 10},
+        {123456.78f, -9876543.0f, nan, -nan, inf, -inf, 1e30f, -1e-30f, 7, 8, 9, 10, 11, 12, 13},
+    };
+    for (const auto& pose : poses) {
+        float angles[15];
+        std::copy(std::begin(pose), std::end(pose), angles);
+        manovis::SetAxe(angles);
+        // Twice: the second frame draws the lines composed for the first one.
+        for (int frame = 0; frame < 2; ++frame) {
+            const Picture composed = ReadPanel();
+            EXPECT_TRUE(composed == ReadPanelDrawnGlyphByGlyph())
+                << "pose with angle 0 = " << pose[0] << ", frame " << frame;
+        }
+    }
+    float rest[15] = {};
+    manovis::SetAxe(rest);
+}
+
+}  // namespace
+}  // namespace viewer_test

@@ -1,0 +1,256 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "PanelGlyphs.h"
+
+#include <GL/freeglut.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace panel_glyphs {
+namespace {
+
+// The characters the panel's lines can hold (headings, digits, signs, "nan", "inf").
+constexpr int kFirst = 32, kLast = 126;
+// Each glyph is drawn in a cell of its own while learnt, far enough from its neighbours.
+constexpr int kCell = 48, kInset = 16;
+
+struct GlyphImage {
+    int advance = 0;
+    std::vector<std::pair<int, int>> pixels;  // from the floor of the raster position
+};
+
+struct GlyphTable {
+    void* font = nullptr;
+    float phase[2] = {0, 0};
+    bool usable = false;
+    GlyphImage glyph[kLast + 1];
+};
+
+// Never destroyed: the viewer thread may still draw while the process ends.
+std::vector<GlyphTable>& Tables() {
+    static std::vector<GlyphTable>* const tables = new std::vector<GlyphTable>;
+    return *tables;
+}
+
+float Phase(float v) {
+    return v - std::floor(v);
+}
+
+bool RasterPhase(float phase[2]) {
+    GLint valid = 0;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid) return false;
+    GLfloat position[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    phase[0] = Phase(position[0]);
+    phase[1] = Phase(position[1]);
+    return true;
+}
+
+const GlyphTable* FindTable(void* font, const float phase[2]) {
+    for (const GlyphTable& table : Tables()) {
+        if (table.font == font && table.phase[0] == phase[0] && table.phase[1] == phase[1]) {
+            return &table;
+        }
+    }
+    return nullptr;
+}
+
+// Draws every glyph white on black at the phase, reads the pixels back, and keeps, for each,
+// the pixels it lit and how far it moved the raster position. Unusable when a glyph does not
+// move it by whole pixels (the next glyph would land at another phase) or overflows its cell.
+GlyphTable Learn(void* font, const float phase[2]) {
+    GlyphTable table;
+    table.font = font;
+    table.phase[0] = phase[0];
+    table.phase[1] = phase[1];
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int columns = viewport[2] / kCell, rows = viewport[3] / kCell;
+    if (columns <= 0 || rows <= 0) return table;
+    GLfloat clear[4], colour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(viewport[2]) *
+                                      static_cast<std::size_t>(viewport[3]) * 3);
+    bool usable = true;
+    for (int first = kFirst; first <= kLast && usable; first += columns * rows) {
+        const int last = std::min(kLast, first + columns * rows - 1);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        for (int c = first; c <= last; ++c) {
+            const int i = c - first;
+            const float x = static_cast<float>(viewport[0] + (i % columns) * kCell + kInset);
+            const float y = static_cast<float>(viewport[1] + (i / columns) * kCell + kInset);
+            glWindowPos2f(x + phase[0], y + phase[1]);
+            glutBitmapCharacter(font, c);
+            GLfloat after[4];
+            glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+            const float advance = after[0] - (x + phase[0]);
+            if (advance != std::round(advance) || after[1] != y + phase[1]) usable = false;
+            table.glyph[c].advance = static_cast<int>(std::lround(advance));
+        }
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGB, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        glPopClientAttrib();
+        for (int c = first; c <= last; ++c) {
+            const int i = c - first;
+            const int cellX = (i % columns) * kCell, cellY = (i / columns) * kCell;
+            for (int y = cellY; y < cellY + kCell; ++y) {
+                for (int x = cellX; x < cellX + kCell; ++x) {
+                    const unsigned char* p = &pixels[(static_cast<std::size_t>(y) *
+                                                          static_cast<std::size_t>(viewport[2]) +
+                                                      static_cast<std::size_t>(x)) *
+                                                     3];
+                    if ((p[0] | p[1] | p[2]) == 0) continue;
+                    if (x == cellX || y == cellY || x == cellX + kCell - 1 ||
+                        y == cellY + kCell - 1) {
+                        usable = false;  // the glyph reaches its neighbours' cells
+                    }
+                    table.glyph[c].pixels.emplace_back(x - cellX - kInset, y - cellY - kInset);
+                }
+            }
+        }
+    }
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glColor4fv(colour);
+    table.usable = usable;
+    return table;
+}
+
+void DrawGlyphByGlyph(void* font, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) {
+        glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+    }
+}
+
+}  // namespace
+
+void LearnAt(void* font) {
+    float phase[2];
+    if (!RasterPhase(phase) || FindTable(font, phase) != nullptr) return;
+    Tables().push_back(Learn(font, phase));
+}
+
+namespace {
+
+// Where a line's glyphs land: the floor of its raster position and its phase.
+bool Place(const TextLine& line, int floors[2], float phase[2]) {
+    glRasterPos2f(line.x, line.y);
+    GLint valid = 0;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid) return false;
+    GLfloat position[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    floors[0] = static_cast<int>(std::floor(position[0]));
+    floors[1] = static_cast<int>(std::floor(position[1]));
+    phase[0] = Phase(position[0]);
+    phase[1] = Phase(position[1]);
+    return true;
+}
+
+bool Learnt(const GlyphTable* table, const std::string& text) {
+    if (table == nullptr || !table->usable) return false;
+    for (unsigned char c : text) {
+        if (c < kFirst || c > kLast) return false;
+    }
+    return true;
+}
+
+// The bitmap of every composable line: each glyph's pixels moved by the advances of the
+// glyphs before it and by its line's place from the first line's.
+void Compose(void* font, ComposedLines& composed) {
+    const std::size_t count = composed.texts.size();
+    composed.composed.assign(count, false);
+    composed.any = false;
+    composed.bits.clear();
+    std::vector<std::pair<int, int>> lit;
+    // The bitmap is placed from the first line's raster position, which must exist.
+    for (std::size_t i = 0; i < count && composed.places[0] != INT32_MIN; ++i) {
+        const int* place = &composed.places[i * 2];
+        if (place[0] == INT32_MIN) continue;  // no valid raster position: nothing to draw
+        const GlyphTable* table = FindTable(font, &composed.phases[i * 2]);
+        if (!Learnt(table, composed.texts[i])) continue;
+        composed.composed[i] = true;
+        composed.any = true;
+        const int dx = place[0] - composed.places[0], dy = place[1] - composed.places[1];
+        int advance = 0;
+        for (unsigned char c : composed.texts[i]) {
+            for (const auto& p : table->glyph[c].pixels) {
+                lit.emplace_back(p.first + advance + dx, p.second + dy);
+            }
+            advance += table->glyph[c].advance;
+        }
+    }
+    composed.width = composed.height = 0;
+    composed.xorig = composed.yorig = 0;
+    if (lit.empty()) return;
+    int x0 = lit[0].first, x1 = x0, y0 = lit[0].second, y1 = y0;
+    for (const auto& p : lit) {
+        x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+        y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
+    }
+    composed.width = x1 - x0 + 1;
+    composed.height = y1 - y0 + 1;
+    const std::size_t stride = static_cast<std::size_t>((composed.width + 31) / 32) * 4;
+    composed.bits.assign(stride * static_cast<std::size_t>(composed.height), 0);
+    for (const auto& p : lit) {
+        const std::size_t column = static_cast<std::size_t>(p.first - x0);
+        const std::size_t row = static_cast<std::size_t>(p.second - y0);
+        composed.bits[row * stride + column / 8] |= static_cast<GLubyte>(0x80u >> (column % 8));
+    }
+    // Its lower left lands at the floor of the first line's raster position moved by
+    // (x0, y0), where the glyphs' own pixels were.
+    composed.xorig = static_cast<GLfloat>(-x0);
+    composed.yorig = static_cast<GLfloat>(-y0);
+}
+
+}  // namespace
+
+void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& composed) {
+    if (lines.empty()) return;
+    std::vector<int> places(lines.size() * 2, INT32_MIN);
+    std::vector<float> phases(lines.size() * 2, 0.0f);
+    for (std::size_t i = 0; i < lines.size(); ++i) Place(lines[i], &places[i * 2], &phases[i * 2]);
+    bool same = composed.font == font && composed.texts.size() == lines.size() &&
+                composed.places == places && composed.phases == phases;
+    for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = composed.texts[i] == lines[i].text;
+    if (!same) {
+        composed.font = font;
+        composed.places = places;
+        composed.phases = phases;
+        composed.texts.clear();
+        for (const TextLine& line : lines) composed.texts.push_back(line.text);
+        Compose(font, composed);
+    }
+    // The bitmap goes where the first line's raster position is; the colour of every line is
+    // the one current now, as it is when each raster position is set.
+    if (composed.any && places[0] != INT32_MIN) {
+        glRasterPos2f(lines[0].x, lines[0].y);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBitmap(composed.width, composed.height, composed.xorig, composed.yorig, 0, 0,
+                 composed.bits.empty() ? nullptr : composed.bits.data());
+        glPopClientAttrib();
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (composed.composed[i]) continue;
+        glRasterPos2f(lines[i].x, lines[i].y);
+        DrawGlyphByGlyph(font, lines[i].text.c_str());
+    }
+}
+
+}  // namespace panel_glyphs

@@ -1,0 +1,46 @@
+// Lines of bitmap text drawn in one piece. glutBitmapCharacter draws one bitmap per
+// character, each a separate operation for the renderer; here the pixels each glyph of a
+// font produces are learnt once, by drawing it and reading it back, and a line is drawn as
+// one bitmap composed from them: the same pixels, one operation, and composed again only
+// when the line's text changes. Runs in the current context (the panel's), on the viewer
+// thread.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace panel_glyphs {
+
+// A line of text and where it goes: the arguments of glRasterPos2f.
+struct TextLine {
+    float x = 0, y = 0;
+    std::string text;
+};
+
+// Lines of one font and colour, composed into one bitmap for their texts and places.
+struct ComposedLines {
+    void* font = nullptr;
+    std::vector<std::string> texts;
+    std::vector<int> places;     // per line: floor of the raster position x, y, then its phase
+    std::vector<float> phases;   // per line: fractional part of the raster position x, y
+    std::vector<bool> composed;  // per line: in the bitmap, or drawn glyph by glyph
+    bool any = false;            // the bitmap holds at least one line
+    GLsizei width = 0, height = 0;
+    GLfloat xorig = 0, yorig = 0;
+    std::vector<GLubyte> bits;  // rows of 4-byte aligned bits, most significant first
+};
+
+// Learns the glyphs of font as they land at the current raster position's phase (its
+// fractional part), when not yet known. It draws into the colour buffer and reads it back:
+// called before a frame's drawing, which clears the buffer after it.
+void LearnAt(void* font);
+
+// Draws each line with font at its raster position (set with glRasterPos2f, in the colour
+// current now), as glutBitmapCharacter would draw its characters in turn: the pixels of
+// all of them in one bitmap, composed again only when a text or a place changed. A line
+// with a glyph that was not learnt is drawn glyph by glyph.
+void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& composed);
+
+}  // namespace panel_glyphs
