@@ -6,7 +6,7 @@ CHIROLAB_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 CHIROLAB_PACKAGES=(
     build-essential cmake pkg-config git python3
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
-    freeglut3-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
+    freeglut3-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
