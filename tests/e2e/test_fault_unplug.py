@@ -23,7 +23,9 @@ from harness import (Glove, Program, build_dir, data_dir, fail, find, press,
 PAUSE_AT_S = 6.0
 PAUSE_S = 10.0
 UNPLUG_S = 20.0
-REPLUG_AFTER_S = 4.0
+# Long enough for the silence checks to be over on a loaded machine: once the device is
+# back, the program reads it again by itself and the boxes move.
+REPLUG_AFTER_S = 8.0
 
 
 connected = 0.0
@@ -117,7 +119,7 @@ def main():
                  "débit après la pause (%s)" % program.label("Débit"))
 
         unplugged = wait_for(lambda: glove.events("unplug"), UNPLUG_S + 10, "débranchement")[0]
-        after = check_silence(program, boxes, unplugged, "débranché")
+        after = check_silence(program, boxes, unplugged, "débranché", unplugged + REPLUG_AFTER_S)
         check_last_values(glove, after, unplugged, "débranché", 1.0)
 
         replugged = wait_for(lambda: glove.events("replug"), REPLUG_AFTER_S + 10,
