@@ -2,9 +2,11 @@
 // and IPv6, a multicast group on lo with two receivers, the time to live, and the
 // failures that must not stop anything.
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,14 @@ std::unique_ptr<osc::Sender> Open(const osc::Destination& destination,
     return sender;
 }
 
+// A brand-new minimal system may have no /etc/hosts, and then no "localhost" either.
+bool NameResolves(const char* name) {
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, nullptr, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}
+
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -43,13 +53,18 @@ TEST(OscSender, DeliversToOneHostOverIpv4AndIpv6) {
         const char* bound;
         osc::Destination (*to)(uint16_t);
         const char* shown;
+        const char* name;  // a host name the system must resolve, else null
     } cases[] = {
-        {"127.0.0.1", [](uint16_t p) { return To("127.0.0.1", p); }, "127.0.0.1:"},
-        {"::1", [](uint16_t p) { return To("::1", p, true); }, "[::1]:"},
+        {"127.0.0.1", [](uint16_t p) { return To("127.0.0.1", p); }, "127.0.0.1:", nullptr},
+        {"::1", [](uint16_t p) { return To("::1", p, true); }, "[::1]:", nullptr},
         // A name with both kinds of address: IPv4 first.
-        {"127.0.0.1", [](uint16_t p) { return To("localhost", p); }, "127.0.0.1:"},
+        {"127.0.0.1", [](uint16_t p) { return To("localhost", p); }, "127.0.0.1:", "localhost"},
     };
     for (const Case& c : cases) {
+        if (c.name != nullptr && !NameResolves(c.name)) {
+            std::printf("« %s » ne se résout pas ici : le cas d'un nom est passé\n", c.name);
+            continue;
+        }
         UdpReceiver receiver = UdpReceiver::OnHost(c.bound);
         ASSERT_TRUE(receiver.Ok()) << c.bound;
         auto sender = Open(c.to(receiver.Port()));
