@@ -112,13 +112,6 @@ def x_server_pid():
     return None
 
 
-def process_cpu(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        text = f.read()
-    fields = text[text.rindex(")") + 2:].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def set_slider(program, position):
     slider = harness.find(program.main, "slider", "Echelle")
     if slider is None:
@@ -164,11 +157,11 @@ def main():
         cores = sorted(os.sched_getaffinity(pid))
         busy_start = cores_busy(cores)
         xvfb = x_server_pid()
-        xvfb_start = process_cpu(xvfb) if xvfb else 0
+        xvfb_start = harness.process_cpu(xvfb) if xvfb else 0
         waits_start = run_queue_waits(pid)
 
         fps = []
-        cpu_start = process_cpu(pid)
+        cpu_start = harness.process_cpu(pid)
         threads_start = cpu_times(pid)
         started = time.monotonic()
         next_read = started + 1.0
@@ -185,12 +178,12 @@ def main():
             if not program.alive():
                 harness.fail("le programme s'est arrêté (%s)" % program.process.returncode)
         ended = time.monotonic()
-        cpu_end = process_cpu(pid)
+        cpu_end = harness.process_cpu(pid)
         policies = {}
         threads_end = cpu_times(pid, policies)
         waits_end = run_queue_waits(pid)
         busy_end = cores_busy(cores)
-        xvfb_end = process_cpu(xvfb) if xvfb else 0
+        xvfb_end = harness.process_cpu(xvfb) if xvfb else 0
 
         program.ask_quit()
         status = program.wait_exit(10)

@@ -28,13 +28,6 @@ import oscreceive  # noqa: E402
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def process_cpu(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        text = f.read()
-    fields = text[text.rindex(")") + 2:].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def glove_to_datagram(frames, bundles, start, end):
     """For each display channel, every change of its value in the bundles (in the order
     received) is matched to the latest frame of its wire channel with that value sent
@@ -89,11 +82,11 @@ def main():
             program.configure()
             program.open_viewer()
         time.sleep(3.0)
-        cpu_start = process_cpu(pid)
+        cpu_start = harness.process_cpu(pid)
         started = time.monotonic()
         time.sleep(args.duration)
         ended = time.monotonic()
-        cpu_end = process_cpu(pid)
+        cpu_end = harness.process_cpu(pid)
         program.ask_quit()
         status = program.wait_exit(10)
         stderr = program.error_output()

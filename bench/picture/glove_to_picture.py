@@ -38,13 +38,6 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 SWITCHED_CHANNELS = list(range(7, 13))
 
 
-def process_cpu(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        text = f.read()
-    fields = text[text.rindex(")") + 2:].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def figures(values):
     return "p50 %.1f, p90 %.1f, p99 %.1f, max %.1f" % (
         harness.percentile(values, 50), harness.percentile(values, 90),
@@ -114,9 +107,9 @@ def main():
         time.sleep(3.0)  # the viewer loads its model and textures
 
         fps_label = harness.find(program.main, "label", "Fps")
-        cpu0 = process_cpu(pid)
+        cpu0 = harness.process_cpu(pid)
         time.sleep(5.0)
-        still_cpu = 100.0 * (process_cpu(pid) - cpu0) / CLOCK_TICKS / 5.0
+        still_cpu = 100.0 * (harness.process_cpu(pid) - cpu0) / CLOCK_TICKS / 5.0
 
         fps = []
         reading = threading.Event()
@@ -130,12 +123,12 @@ def main():
 
         reader = threading.Thread(target=read_fps, daemon=True)
         reader.start()
-        cpu0 = process_cpu(pid)
+        cpu0 = harness.process_cpu(pid)
         started = time.monotonic()
         answers = probe.command("measure |%s| %d %d %d" % (harness.VIEWER_TITLE, args.switches,
                                                             int(args.period * 1000), args.poll_us))
         elapsed = time.monotonic() - started
-        moving_cpu = 100.0 * (process_cpu(pid) - cpu0) / CLOCK_TICKS / elapsed
+        moving_cpu = 100.0 * (harness.process_cpu(pid) - cpu0) / CLOCK_TICKS / elapsed
         reading.set()
         reader.join()
 

@@ -377,6 +377,14 @@ def frame_latencies(frames, handovers, wires, start, end):
     return matched, superseded, lost
 
 
+def process_cpu(pid):
+    """User and system CPU time the process has used so far, in clock ticks."""
+    with open("/proc/%d/stat" % pid) as f:
+        text = f.read()
+    fields = text[text.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def percentile(values, p):
     """The p-th percentile of values (nearest rank), NaN for none."""
     if not values:
