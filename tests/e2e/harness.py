@@ -512,6 +512,14 @@ class Program:
                 return w
         return None
 
+    def showing_window(self, caption):
+        """The showing top-level window of that caption (a message box too), or None."""
+        for i in range(self.app.childCount):
+            w = self.app.getChildAtIndex(i)
+            if w is not None and w.name == caption and showing(w):
+                return w
+        return None
+
     def windows(self):
         found = []
         for i in range(self.app.childCount):
@@ -769,12 +777,7 @@ class Harness:
         return self.program.app
 
     def _showing_window(self, caption):
-        app = self.program.app
-        for i in range(app.childCount):
-            w = app.getChildAtIndex(i)
-            if w is not None and w.name == caption and showing(w):
-                return w
-        return None
+        return self.program.showing_window(caption)
 
     def window(self, caption, timeout=PATIENCE):
         """A showing top-level window or dialog of the program, by its caption."""

@@ -17,16 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (Glove, Program, build_dir, data_dir, fail, find, press,  # noqa: E402
-                     program_path, showing, skip_without_display, snapshot, wait_for,
-                     work_dir)
-
-
-def error_box(program):
-    for i in range(program.app.childCount):
-        w = program.app.getChildAtIndex(i)
-        if w is not None and w.name == "Erreur" and showing(w):
-            return w
-    return None
+                     program_path, skip_without_display, snapshot, wait_for, work_dir)
 
 
 def write_config(folder, text):
@@ -45,21 +36,22 @@ def run(build, glove, device, config_home, expect_box=None):
     try:
         if expect_box is None:
             time.sleep(1.5)
-            if error_box(program) is not None:
+            if program.showing_window("Erreur") is not None:
                 fail("un message au démarrage sans raison")
         else:
-            box = wait_for(lambda: error_box(program), 20, "le message au démarrage")
+            box = wait_for(lambda: program.showing_window("Erreur"), 20,
+                           "le message au démarrage")
             if find(box, "label", expect_box) is None:
                 fail("message attendu : %s" % expect_box)
             press(find(box, "push button", "OK"))
-            wait_for(lambda: error_box(program) is None, 10, "la fin du message")
+            wait_for(lambda: program.showing_window("Erreur") is None, 10, "la fin du message")
         readers = len(glove.events("reader"))
         program.connect()
         boxes = program.channel_boxes()
         wait_for(lambda: all(snapshot(boxes)), 20, "les valeurs du gant")
         if len(glove.events("reader")) <= readers:
             fail("le gant n'a pas été ouvert")
-        if error_box(program) is not None:
+        if program.showing_window("Erreur") is not None:
             fail("un second message est venu")
         return program.quit()
     finally:

@@ -18,7 +18,7 @@ import time
 
 from glovelog import decided_by_next_frame
 from harness import (Glove, Program, build_dir, data_dir, fail, find, press,
-                     program_path, showing, snapshot, wait_for, wire_of_channel, work_dir)
+                     program_path, snapshot, wait_for, wire_of_channel, work_dir)
 
 PAUSE_AT_S = 6.0
 PAUSE_S = 10.0
@@ -29,15 +29,6 @@ REPLUG_AFTER_S = 8.0
 
 
 connected = 0.0
-
-
-def showing_window(program, caption):
-    """The program's showing top-level window of that caption (a message box too)."""
-    for i in range(program.app.childCount):
-        w = program.app.getChildAtIndex(i)
-        if w is not None and w.name == caption and showing(w):
-            return w
-    return None
 
 
 def check_silence(program, boxes, since, what, until=None):
@@ -136,11 +127,11 @@ def main():
         # "&Connect" once the glove is back: the program already holds COM1.
         port = program.dialog("Glove", "c", "Choix du port")
         press(find(port, "push button", "Connect"))
-        box = wait_for(lambda: showing_window(program, "Erreur"), 10, "« Erreur »")
+        box = wait_for(lambda: program.showing_window("Erreur"), 10, "« Erreur »")
         if find(box, "label", "Impossible d'ouvrir COM1") is None:
             fail("message attendu : Impossible d'ouvrir COM1")
         press(find(box, "push button", "OK"))
-        wait_for(lambda: showing_window(program, "Erreur") is None, 10, "fin de « Erreur »")
+        wait_for(lambda: program.showing_window("Erreur") is None, 10, "fin de « Erreur »")
         before = snapshot(boxes)
         wait_for(lambda: snapshot(boxes) != before, 5, "valeurs après « Connect »")
         wait_for(lambda: (program.rate_bps() or 0) > 50000, 5, "débit après « Connect »")
