@@ -52,7 +52,6 @@ def main():
         if not device:
             fail("chirolab-glovesim n'a pas donné de pseudo-terminal")
         wait_for(lambda: os.path.exists(link), 10, "le lien du gant simulé")
-        os.environ["XDG_CONFIG_HOME"] = env["XDG_CONFIG_HOME"]
         program = Program("chirolab", link, elsewhere)
         print("chirolab démarre depuis « %s » et montre sa fenêtre" % elsewhere)
 
