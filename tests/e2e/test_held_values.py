@@ -7,7 +7,7 @@ byte ',' (796 on wire channel 13, the box "Canal 9"), a check byte 0, a low byte
 the bytes 01 ','. Each of those boxes must show its held value, and only it, while the
 other boxes follow the hand.
 
-Then the glove as scripts/run starts it (glovesim --link alone, here with its log): the
+Then the glove as scripts/run starts it (no scenario option; here with its log): the
 24 boxes fill and follow the hand, every value shown is one glovesim sent on the box's
 wire channel with a good check byte, and the hand's values that read in more than one
 way, which glovesim now sends as they are, reach the boxes too.
@@ -20,8 +20,7 @@ import os
 import time
 
 from glovelog import reads_in_more_than_one_way
-from harness import (Glove, Program, build_dir, data_dir, fail, program_path, screenshot,
-                     snapshot, wait_for, wire_of_channel, work_dir)
+from harness import Session, build_dir, fail, screenshot, snapshot, wait_for, wire_of_channel
 
 # Box "Canal n" -> the value its wire channel is held at.
 HELD = {
@@ -43,11 +42,8 @@ def held_boxes(build):
         if not reads_in_more_than_one_way(wire, value):
             fail("canal %d : %d se lit d'une seule façon sur le canal %d" % (box, value, wire))
         options += ["--hold", "%d=%d" % (wire, value)]
-    work = work_dir()
-    glove = Glove(build, work, "--seed", 5, *options)
-    program = None
-    try:
-        program = Program(program_path(build), glove.device, data_dir(build))
+    with Session(build, glove_options=["--seed", 5] + options) as session:
+        program, glove = session.program, session.glove
         program.connect()
         boxes = program.channel_boxes()
         wanted = {box: str(value) for box, value in HELD.items()}
@@ -86,18 +82,11 @@ def held_boxes(build):
             for box, held in HELD.items():
                 if wire == wire_of_channel(box) and value != held:
                     fail("canal %d de la ligne envoyé à %d" % (wire, value))
-    finally:
-        if program is not None:
-            program.stop()
-        glove.stop()
 
 
 def default_glove(build):
-    work = work_dir()
-    glove = Glove(build, work)
-    program = None
-    try:
-        program = Program(program_path(build), glove.device, data_dir(build))
+    with Session(build) as session:
+        program, glove = session.program, session.glove
         program.connect()
         boxes = program.channel_boxes()
         wait_for(lambda: all(snapshot(boxes)), 10, "valeurs du gant dans les 24 cases")
@@ -140,10 +129,6 @@ def default_glove(build):
               % (sum(len(s) for s in shown),
                  ", ".join("canal %d = %d" % kv for kv in sorted(ambiguous_shown)),
                  ambiguous_sent))
-    finally:
-        if program is not None:
-            program.stop()
-        glove.stop()
 
 
 def main():
