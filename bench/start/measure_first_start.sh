@@ -3,8 +3,8 @@
 # installed) to the "Chirolab" window of scripts/run, on the cores given.
 #   bench/start/measure_first_start.sh [REVISION] [CORES]
 # REVISION defaults to HEAD, CORES to 2,3. The clone, its build and the X server live in a
-# temporary folder removed at the end; the figure is printed in seconds, with the time
-# scripts/run spent before the build started (package check) and in the build.
+# temporary folder removed at the end; the figure is printed in seconds, with the number
+# of objects scripts/run compiled before the window came.
 set -euo pipefail
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
