@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """The version has one home, debian/changelog: the About box and `--version` of the built
-program show that version. A program that does not know `--version` yet (it opens its
-window instead) has only its About box compared, and the run counts as skipped.
+program show that version.
 
 Usage: test_version.py BUILD_DIR (under xvfb-run -a and dbus-run-session)
 """
@@ -10,7 +9,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import SKIP, Program, build_dir, data_dir, fail, program_path, skip_without_display  # noqa: E402
+from harness import Program, build_dir, data_dir, fail, program_path, skip_without_display  # noqa: E402
 from versions import about_version, changelog_version, command_line_version  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -34,9 +33,6 @@ def main():
 
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="chirolab-version-"))
     printed = command_line_version([program_path(build)], tempfile.gettempdir(), env)
-    if printed is None:
-        print("--version : option inconnue de ce programme, seule la boîte « A propos » compte")
-        sys.exit(SKIP)
     if printed != expected:
         fail("--version dit %s, debian/changelog dit %s" % (printed, expected))
     print("--version : %s" % printed)

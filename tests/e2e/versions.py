@@ -58,24 +58,21 @@ def about_version(program):
 
 
 def command_line_version(command, cwd, env=None, timeout=20):
-    """The version `command --version` prints, or None when the program does not know the
-    option and opens its main window instead (or, without a display, fails for want of
-    one)."""
+    """The version `command --version` prints. The program answers the option before it
+    opens any window, so a window or a wait for a display is a failure."""
     process = subprocess.Popen(command + ["--version"], cwd=cwd, env=env, text=True,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     end = time.monotonic() + timeout
     while process.poll() is None:
         if os.environ.get("DISPLAY") and x_window("Chirolab") is not None:
             end_process(process)
-            return None
+            fail("--version : le programme ouvre sa fenêtre au lieu de donner sa version")
         if time.monotonic() > end:
             end_process(process)
             fail("--version : le programme ne termine pas et n'ouvre pas de fenêtre")
         time.sleep(0.1)
     out, err = process.communicate()
     printed = out.strip()
-    if not printed and "display" in err:
-        return None
     m = re.fullmatch(r"Chirolab version (\S+)", printed)
     if process.returncode != 0 or not m:
         fail("--version : statut %d, sortie %r, erreurs %r"

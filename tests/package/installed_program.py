@@ -36,9 +36,7 @@ def main():
 
     for folder in ("/", elsewhere):
         printed = command_line_version(["chirolab"], folder, env)
-        if printed is None:
-            print("chirolab --version : option inconnue de ce programme")
-        elif printed != expected:
+        if printed != expected:
             fail("chirolab --version dit %s, le paquet %s" % (printed, expected))
         else:
             print("chirolab --version depuis %s : %s" % (folder, printed))
