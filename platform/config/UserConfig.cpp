@@ -53,49 +53,34 @@ UserConfig ReadUserConfig() {
 UserConfig ReadConfigFile(const std::string& path) {
     UserConfig config;
     config.path = path;
-    // Looked at before opening, so that a device or a pipe put in its place is never
-    // opened; checked again on the descriptor, which is what is read.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return config;  // no file: the defaults
-        return WithProblem(config, 0, DescribeFileError(errno));
-    }
-    if (!S_ISREG(named.st_mode)) return WithProblem(config, 0, "ce n'est pas un fichier ordinaire");
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Only a regular file is opened: a device or a pipe put in its place never is.
+    struct stat info {};
+    const int fd = OpenRegular(path, O_RDONLY, info);
     if (fd < 0) {
-        if (errno == ENOENT) return config;
-        return WithProblem(config, 0, DescribeFileError(errno));
+        const int error = errno;
+        if (info.st_mode != 0) return WithProblem(config, 0, "ce n'est pas un fichier ordinaire");
+        if (error == ENOENT || error == ENOTDIR) return config;  // no file: the defaults
+        return WithProblem(config, 0, DescribeFileError(error));
     }
-    struct stat opened {};
+    // One byte more than the bound tells a file that is too large, even one growing while
+    // it is read.
     std::string text;
     int failure = 0;
-    bool tooLarge = false, notRegular = false;
-    if (::fstat(fd, &opened) != 0) {
-        failure = errno;
-    } else if (!S_ISREG(opened.st_mode)) {
-        notRegular = true;
-    } else {
-        // One byte more than the bound tells a file that is too large, even one growing
-        // while it is read.
-        char buffer[4096];
-        while (text.size() <= kUserConfigMaxBytes) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                failure = errno;
-                break;
-            }
-            if (got == 0) break;
-            text.append(buffer, static_cast<size_t>(got));
+    char buffer[4096];
+    while (text.size() <= kUserConfigMaxBytes) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failure = errno;
+            break;
         }
-        tooLarge = failure == 0 && text.size() > kUserConfigMaxBytes;
+        if (got == 0) break;
+        text.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
 
-    if (notRegular) return WithProblem(config, 0, "ce n'est pas un fichier ordinaire");
     if (failure != 0) return WithProblem(config, 0, DescribeFileError(failure));
-    if (tooLarge)
+    if (text.size() > kUserConfigMaxBytes)
         return WithProblem(config, 0,
                            "il dépasse " + std::to_string(kUserConfigMaxBytes) + " octets");
     config.settings = ParseIni(text);

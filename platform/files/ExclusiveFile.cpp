@@ -41,31 +41,18 @@ ExclusiveFile::~ExclusiveFile() {
 FileStatus ExclusiveFile::Open(const std::string& path, OpenMode mode) {
     Close();
     constexpr const char* kAction = "ouverture de";
-    // What the path names is looked at before it is opened: opening a named pipe would
-    // wait for a writer, and opening a device may already act on it.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return NotARegularFile(info.st_mode, kAction, path);
-    }
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR;
+    int flags = mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR;
     if (mode == OpenMode::kCreateIfMissing) flags |= O_CREAT;
-    const int fd = ::open(path.c_str(), flags, 0666);
+    struct stat info {};
+    const int fd = OpenRegular(path, flags, info);
     if (fd < 0) {
-        const int error = errno;
-        return FileStatus::Failure(error, kAction, path);
+        if (info.st_mode != 0) return NotARegularFile(info.st_mode, kAction, path);
+        return FileStatus::Failure(errno, kAction, path);
     }
     auto refuse = [fd](FileStatus status) {
         ::close(fd);
         return status;
     };
-    if (::fstat(fd, &info) != 0) return refuse(FileStatus::Failure(errno, kAction, path));
-    // The name may have been given to something else between the look and the open.
-    if (!S_ISREG(info.st_mode)) return refuse(NotARegularFile(info.st_mode, kAction, path));
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        return refuse(FileStatus::Failure(errno, kAction, path));
-    }
     // Root passes the kernel's permission check; a file that grants writing to nobody
     // is read-only for everyone here.
     if (mode != OpenMode::kReadOnly && (info.st_mode & kAnyWrite) == 0) {

@@ -6,6 +6,8 @@
 // refused before it is opened, so that nothing waits on it or reads it without end.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -40,6 +42,15 @@ enum class OpenMode {
                        // one is not truncated
     kReadOnly,         // reading only; the file must exist and may grant reading only
 };
+
+// Opens path with the open flags given (O_CLOEXEC and O_NOCTTY added, 0666 for a file
+// that O_CREAT makes) only when it names a regular file, links followed, or nothing yet.
+// Anything else is never opened, and a name given to something else meanwhile is caught
+// on the descriptor. Returns the descriptor, whose reads wait as usual, with info its
+// status. Otherwise -1: when the path names no regular file, info.st_mode tells what it
+// is and errno is EISDIR for a folder, ENXIO for anything else; when the system refused,
+// info.st_mode is 0 and errno tells why.
+int OpenRegular(const std::string& path, int flags, struct stat& info);
 
 // No limit on the bytes ReadAll takes.
 inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();

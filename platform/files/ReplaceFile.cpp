@@ -186,17 +186,15 @@ std::string LinkTarget(const std::string& path) {
 FileStatus CopyFile(const std::string& from, const std::string& to) {
     constexpr const char* kAction = "copie de";
     struct stat info {};
-    if (::stat(from.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return NotARegularFile(info.st_mode, kAction, from);
+    const int fd = OpenRegular(from, O_RDONLY, info);
+    if (fd < 0) {
+        if (info.st_mode != 0) return NotARegularFile(info.st_mode, kAction, from);
+        return FileStatus::Failure(errno, kAction, from);
     }
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return FileStatus::Failure(errno, kAction, from);
     auto fail = [fd](FileStatus status) {
         ::close(fd);
         return status;
     };
-    if (::fstat(fd, &info) != 0) return fail(FileStatus::Failure(errno, kAction, from));
-    if (!S_ISREG(info.st_mode)) return fail(NotARegularFile(info.st_mode, kAction, from));
     std::string contents;
     try {
         char buffer[65536];
