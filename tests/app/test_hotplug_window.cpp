@@ -151,7 +151,8 @@ protected:
     }
     void TearDown() override {
         platform::SetMessageBoxHandler(nullptr);
-        unsetenv("XDG_CONFIG_HOME");
+        // Back to this run's own folder: unset, the next tests would read the user's.
+        setenv("XDG_CONFIG_HOME", uitest::ConfigDir().c_str(), 1);
     }
     void Write(const std::string& text) {
         std::filesystem::create_directories(folder + "/chirolab");
