@@ -3,10 +3,7 @@
 // is back, and "&Connect" works meanwhile as before. And the start-up report of a
 // configuration file that cannot be used.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QRadioButton>
-#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
