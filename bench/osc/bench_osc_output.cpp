@@ -5,29 +5,21 @@
 // the OSC output.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
-#include "ChirolabDlg.h"
-#include "GlovePort.h"
+#include "MainWindowBench.h"
 #include "OscOutput.h"
-#include "Resources.h"
-#include "SerialPort.h"
-#include "Tactilink.h"
 
 namespace {
 
@@ -177,28 +169,6 @@ void BM_BareSendtoGroupOnLo(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSendtoGroupOnLo);
 
-CChirolabDlg* g_dlg = nullptr;
-int g_master = -1;
-const uint8_t kWire[24] = {3,  4,  5,  6,  7,  8,  11, 12, 13, 14, 15, 19,
-                           20, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 16};
-
-void Feed(int count) {
-    static uint32_t base = 300;
-    base = base == 300 ? 301 : 300;
-    std::vector<uint8_t> bytes;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t channel = kWire[i];
-        const uint32_t value = base + uint32_t(i) * 2;
-        const uint8_t check = uint8_t((channel + value) % 255);
-        bytes.insert(bytes.end(),
-                     {channel, ',', uint8_t(value >> 8), uint8_t(value & 0xFF), check, 0});
-    }
-    auto* port = static_cast<platform::SerialPort*>(g_port);
-    const long before = platform::SerialQueuedBytes(port);
-    if (write(g_master, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-    while (platform::SerialQueuedBytes(port) < before + long(bytes.size())) usleep(20);
-}
-
 // Attached to the window once; forwards to the output under measure, if any.
 class SwitchedOutput : public TickOutput {
 public:
@@ -221,7 +191,7 @@ void BM_AcquisitionTick(benchmark::State& state) {
     if (!toReceiver) {
         toReceiver = OpenTo("127.0.0.1:" + std::to_string(receiver.Port()));
         toGroup = OpenTo("239.255.99.97:" + std::to_string(40000 + getpid() % 20000), "lo");
-        g_dlg->AddOutput(switched);
+        mainbench::g_dlg->AddOutput(switched);
     }
     const char* labels[] = {"without OSC", "OSC to a receiver", "OSC to a group nobody joined"};
     switched.target = state.range(0) == 0   ? nullptr
@@ -229,9 +199,9 @@ void BM_AcquisitionTick(benchmark::State& state) {
                                             : toGroup.get();
     for (auto _ : state) {
         state.PauseTiming();
-        Feed(19);
+        mainbench::Feed(mainbench::NextFrames(19));
         state.ResumeTiming();
-        g_dlg->SendTimer(kAcquisitionTimer);
+        mainbench::g_dlg->SendTimer(kAcquisitionTimer);
     }
     state.SetLabel(labels[state.range(0)]);
 }
@@ -240,29 +210,5 @@ BENCHMARK(BM_AcquisitionTick)->Arg(0)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::ConfigureToolkit();
-
-    g_master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (g_master < 0 || grantpt(g_master) != 0 || unlockpt(g_master) != 0) return 1;
-    termios t{};
-    tcgetattr(g_master, &t);
-    cfmakeraw(&t);
-    tcsetattr(g_master, TCSANOW, &t);
-    g_port = OpenTactilink(ptsname(g_master));
-    if (!g_port) return 1;
-
-    CChirolabDlg dlg;
-    g_dlg = &dlg;
-    QTimer::singleShot(0, [&] {
-        benchmark::RunSpecifiedBenchmarks();
-        dlg.EndDialog(ui::IDOK);
-    });
-    dlg.DoModal();
-    ClosePort(g_port);
-    g_port = nullptr;
-    benchmark::Shutdown();
-    return 0;
+    return mainbench::RunInMainWindow(argc, argv);
 }

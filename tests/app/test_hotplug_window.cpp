@@ -3,10 +3,7 @@
 // is back, and "&Connect" works meanwhile as before. And the start-up report of a
 // configuration file that cannot be used.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QRadioButton>
-#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,7 +148,8 @@ protected:
     }
     void TearDown() override {
         platform::SetMessageBoxHandler(nullptr);
-        unsetenv("XDG_CONFIG_HOME");
+        // Back to this run's own folder: unset, the next tests would read the user's.
+        setenv("XDG_CONFIG_HOME", uitest::ConfigDir().c_str(), 1);
     }
     void Write(const std::string& text) {
         std::filesystem::create_directories(folder + "/chirolab");

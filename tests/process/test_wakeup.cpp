@@ -25,8 +25,11 @@ TEST(Wakeup, AWakeFromAnotherThreadEndsTheSleep) {
         woken.store(true);
         wakeup.Wake();
     });
+    const auto start = Clock::now();
     wakeup.Wait(-1, kLongMs);
     EXPECT_TRUE(woken.load());
+    // Ended by the Wake, not by the time running out.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kLongMs / 2));
     waker.join();
 }
 
