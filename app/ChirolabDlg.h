@@ -89,7 +89,8 @@ public:
     void StatisticsTick();
 
     // Outputs fed at the end of every acquisition tick and right after every statistics
-    // tick (ChirolabDlgOutputs.cpp); the output must outlive the window.
+    // tick (ChirolabDlgOutputs.cpp). Added before the first tick, since what they are sent
+    // is only kept up while there are outputs; the output must outlive the window.
     void AddOutput(TickOutput& output);
 
 protected:

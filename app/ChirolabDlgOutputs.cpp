@@ -9,8 +9,9 @@ void CChirolabDlg::AddOutput(TickOutput& output) {
 }
 
 void CChirolabDlg::OutputStep(std::chrono::system_clock::time_point tickTime) {
-    m_outputState.Update(AN_ext, m_calibration, m_pivotEnabled);
+    // Without outputs nobody reads the state: the tick does none of this work.
     if (m_outputs.empty()) return;
+    m_outputState.Update(AN_ext, m_calibration, m_pivotEnabled);
     const TickRecord record = m_outputState.Record(tickTime);
     for (TickOutput* output : m_outputs) output->Tick(record);
 }

@@ -163,14 +163,6 @@ void ChartRenderer::DrawQuads(const std::vector<TracePoint>& quads) {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void ChartRenderer::DrawPairs(const std::vector<TracePoint>& pairs) {
-    if (pairs.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &pairs[0].x);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pairs.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
 // The segments of the strip from sample number from to sample number to.
 void ChartRenderer::DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from,
                               int32_t to) {

@@ -69,7 +69,6 @@ private:
     void DrawReduced();
     void DrawEverySample(const ChartSource& source, const TraceScale& scale);
     bool KeepFrameTrace(int width, int height);
-    void DrawPairs(const std::vector<TracePoint>& pairs);
     void DrawQuads(const std::vector<TracePoint>& quads);
     void DrawStrip(const ChartSource& source, const TraceScale& scale, int32_t from, int32_t to);
 

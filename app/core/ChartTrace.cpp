@@ -564,9 +564,7 @@ bool TraceReducer::SegmentNeeded(int32_t a) const {
 
 void TraceReducer::EmitSegment(int32_t a) {
     if (a < m_emittedUpTo) return;
-    m_segments.push_back(Vertex(a));
-    m_segments.push_back(Vertex(a + 1));
-    // The same segments as strips: one more vertex for a segment that follows the last.
+    // A segment that follows the last one adds one vertex to its strip.
     if (!m_stripCounts.empty() && m_lastEmitted == a - 1) {
         m_stripVertices.push_back(Vertex(a + 1));
         ++m_stripCounts.back();
@@ -613,7 +611,6 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
 
 bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
                                  const TraceScale& scale, int width, int height) {
-    m_segments.clear();
     m_stripVertices.clear();
     m_stripFirsts.clear();
     m_stripCounts.clear();
@@ -672,7 +669,15 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
                                                     int width, int height) {
     m_pairs.clear();
     if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
-    m_pairs = m_segments;
+    // The strips' segments as pairs, in the order they were found.
+    for (size_t s = 0; s < m_stripFirsts.size(); ++s) {
+        const auto from = static_cast<size_t>(m_stripFirsts[s]);
+        const auto to = from + static_cast<size_t>(m_stripCounts[s]) - 1;
+        for (size_t k = from; k < to; ++k) {
+            m_pairs.push_back(m_stripVertices[k]);
+            m_pairs.push_back(m_stripVertices[k + 1]);
+        }
+    }
     const size_t stride = static_cast<size_t>(height + 1);
     for (int c = 0; c < width; ++c) {
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];

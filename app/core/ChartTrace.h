@@ -100,15 +100,15 @@ public:
     // The same for the first sampleCount values held by summary.
     const std::vector<TracePoint>& Reduce(const SampleSummary& summary, int32_t sampleCount,
                                           const TraceScale& scale, int width, int height);
-    // The same as the original segments to draw with GL_LINES and the pixels proven lit
+    // The same as the original segments (as the strips below) and the pixels proven lit
     // as rectangles to draw with GL_QUADS (see AppendLitRectangles); both valid until the
     // next call. Large lit areas cost far less to fill than as lines.
     void ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
                             const TraceScale& scale, int width, int height);
-    const std::vector<TracePoint>& Segments() const { return m_segments; }
     const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
-    // The same segments as GL_LINE_STRIPs (for glMultiDrawArrays): consecutive segments
-    // share their vertex, so the rasteriser gets fewer vertices for the same lines.
+    // The original segments of the last reduction as GL_LINE_STRIPs (for
+    // glMultiDrawArrays): consecutive segments share their vertex, so the rasteriser gets
+    // fewer vertices for the same lines.
     const std::vector<TracePoint>& StripVertices() const { return m_stripVertices; }
     const std::vector<int>& StripFirsts() const { return m_stripFirsts; }
     const std::vector<int>& StripCounts() const { return m_stripCounts; }
@@ -187,7 +187,7 @@ private:
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
     int32_t m_lastEmitted = 0;
-    std::vector<TracePoint> m_segments, m_pairs, m_rectangles, m_stripVertices;
+    std::vector<TracePoint> m_pairs, m_rectangles, m_stripVertices;
     std::vector<int> m_stripFirsts, m_stripCounts;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };
