@@ -17,10 +17,12 @@ static_assert(sizeof panelText == kPanelTextSize, "one buffer size for the panel
 
 namespace {
 
-// The text of every line of the panel for one pose, the headings included.
+// The text of every line of the panel for one pose, the headings included, and the height
+// each stands at.
 struct PanelPage {
     static constexpr std::size_t kMaxLines = 32;
     char lines[kMaxLines][kPanelTextSize] = {};
+    float y[kMaxLines] = {};
     std::size_t count = 0;
 
     bool operator==(const PanelPage& other) const {
@@ -46,6 +48,7 @@ void FormatPage(const HandPose& pose, PanelPage& page) {
         if (line.heading == nullptr && line.object >= pose.objectCount) continue;
         FormatPanelLine(line, pose.rotation[line.object], page.lines[page.count],
                         sizeof page.lines[page.count]);
+        page.y[page.count] = line.y;
         ++page.count;
     }
 }
@@ -72,15 +75,13 @@ void DrawText(void* font, const char* text) {
 
 // The glyphs as they land at the title's and every line's place, learnt before the first
 // frame clears the panel (the learning draws into it).
-void LearnGlyphs(const HandPose& pose) {
+void LearnGlyphs(const PanelPage& page) {
     if (Lines().glyphsLearnt) return;
     Lines().glyphsLearnt = true;
     glRasterPos2f(0.3f, 0.92f);
     panel_glyphs::LearnAt(GLUT_BITMAP_HELVETICA_18);
-    for (std::size_t i = 0; i < kPanelLineCount; ++i) {
-        const PanelLine& line = kPanelLines[i];
-        if (line.heading == nullptr && line.object >= pose.objectCount) continue;
-        glRasterPos2f(kPanelTextX, line.y);
+    for (std::size_t i = 0; i < page.count; ++i) {
+        glRasterPos2f(kPanelTextX, page.y[i]);
         panel_glyphs::LearnAt(GLUT_BITMAP_HELVETICA_10);
     }
 }
@@ -106,8 +107,8 @@ void ReshapePanel(int width, int height) {
 void DrawPanelFrame() {
     const HandPose pose = TakePose();
     glutSetWindow(Viewer().panelWindow);
-    LearnGlyphs(pose);
     FormatPage(pose, g_drawn);
+    LearnGlyphs(g_drawn);
     glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -131,13 +132,9 @@ void DrawPanelFrame() {
 
     glColor3f(1, 1, 1);
     lines.bodyLines.clear();
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < kPanelLineCount; ++i) {
-        const PanelLine& line = kPanelLines[i];
-        if (line.heading == nullptr && line.object >= pose.objectCount) continue;
-        lines.bodyLines.push_back({kPanelTextX, line.y, g_drawn.lines[drawn]});
-        std::memcpy(panelText, g_drawn.lines[drawn], sizeof panelText);
-        ++drawn;
+    for (std::size_t i = 0; i < g_drawn.count; ++i) {
+        lines.bodyLines.push_back({kPanelTextX, g_drawn.y[i], g_drawn.lines[i]});
+        std::memcpy(panelText, g_drawn.lines[i], sizeof panelText);
     }
     panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_10, lines.bodyLines, lines.body);
 }

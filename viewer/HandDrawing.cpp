@@ -209,12 +209,11 @@ public:
     // OpenGL holds when object k is drawn.
     template <typename Visit>
     void Walk(Visit visit) const {
-        Matrix m = screen_bounds::Identity();
         const double eye[3] = {static_cast<double>(pose_.camera.eye[0]),
                                static_cast<double>(pose_.camera.eye[1]),
                                static_cast<double>(pose_.camera.eye[2])};
         const double centre[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-        m = screen_bounds::LookAt(eye, centre, up);
+        Matrix m = screen_bounds::LookAt(eye, centre, up);
         m = Times(m, screen_bounds::Rotation(static_cast<float>(pose_.camera.sceneTilt), 1, 0, 0));
         m = Times(m, screen_bounds::Translation(kSceneOffset[0], kSceneOffset[1], kSceneOffset[2]));
         m = Turn(m, kWristPivot, 0, true);

@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -40,12 +39,16 @@ float Phase(float v) {
     return v - std::floor(v);
 }
 
-bool RasterPhase(float phase[2]) {
+// Where glyphs drawn now land: the floor of the current raster position and its phase;
+// false when the position is not valid.
+bool RasterPlace(int floors[2], float phase[2]) {
     GLint valid = 0;
     glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
     if (!valid) return false;
     GLfloat position[4];
     glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    floors[0] = static_cast<int>(std::floor(position[0]));
+    floors[1] = static_cast<int>(std::floor(position[1]));
     phase[0] = Phase(position[0]);
     phase[1] = Phase(position[1]);
     return true;
@@ -134,8 +137,9 @@ void DrawGlyphByGlyph(void* font, const char* text) {
 }  // namespace
 
 void LearnAt(void* font) {
+    int floors[2];
     float phase[2];
-    if (!RasterPhase(phase) || FindTable(font, phase) != nullptr) return;
+    if (!RasterPlace(floors, phase) || FindTable(font, phase) != nullptr) return;
     Tables().push_back(Learn(font, phase));
 }
 
@@ -144,16 +148,7 @@ namespace {
 // Where a line's glyphs land: the floor of its raster position and its phase.
 bool Place(const TextLine& line, int floors[2], float phase[2]) {
     glRasterPos2f(line.x, line.y);
-    GLint valid = 0;
-    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-    if (!valid) return false;
-    GLfloat position[4];
-    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
-    floors[0] = static_cast<int>(std::floor(position[0]));
-    floors[1] = static_cast<int>(std::floor(position[1]));
-    phase[0] = Phase(position[0]);
-    phase[1] = Phase(position[1]);
-    return true;
+    return RasterPlace(floors, phase);
 }
 
 bool Learnt(const GlyphTable* table, const std::string& text) {

@@ -23,7 +23,7 @@ struct TextLine {
 struct ComposedLines {
     void* font = nullptr;
     std::vector<std::string> texts;
-    std::vector<int> places;     // per line: floor of the raster position x, y, then its phase
+    std::vector<int> places;     // per line: floor of the raster position x, y
     std::vector<float> phases;   // per line: fractional part of the raster position x, y
     std::vector<bool> composed;  // per line: in the bitmap, or drawn glyph by glyph
     bool any = false;            // the bitmap holds at least one line

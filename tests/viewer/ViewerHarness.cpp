@@ -29,6 +29,8 @@ void RecordMessage(const std::string& text, const std::string& caption) {
     g_messages.push_back({text, caption});
 }
 
+}  // namespace
+
 Picture ReadCurrentWindow() {
     Picture picture;
     picture.width = glutGet(GLUT_WINDOW_WIDTH);
@@ -41,8 +43,6 @@ Picture ReadCurrentWindow() {
     glReadPixels(0, 0, picture.width, picture.height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
     return picture;
 }
-
-}  // namespace
 
 bool StartViewer(const std::function<void(const std::string& folder)>& prepare) {
     static bool started = false;

@@ -45,6 +45,9 @@ std::vector<Message> ShownMessages();
 Picture ReadMainWindow();
 Picture ReadPanel();
 
+// The back buffer of the current window as it stands; on the viewer thread.
+Picture ReadCurrentWindow();
+
 // Runs work on the viewer thread with the 3D window current; fails the test if it cannot.
 void OnViewerThread(const std::function<void()>& work);
 

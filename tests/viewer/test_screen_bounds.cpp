@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "SceneProjection.h"
 #include "ScreenBounds.h"
 
 namespace {
@@ -12,18 +13,8 @@ namespace {
 using screen_bounds::Matrix;
 using screen_bounds::PixelRect;
 using screen_bounds::Viewport;
-
-// gluPerspective's matrix.
-Matrix Perspective(double fovy, double aspect, double near, double far) {
-    const double f = 1 / std::tan(fovy * M_PI / 360);
-    Matrix m{};
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (far + near) / (near - far);
-    m[11] = -1;
-    m[14] = 2 * far * near / (near - far);
-    return m;
-}
+// gluPerspective's matrix, computed apart from the code under test.
+using viewer_test::Perspective;
 
 bool Inside(const PixelRect& outer, const PixelRect& inner) {
     return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Hand3dsWriter.h"
-#include "SceneProjection.h"
+#include "RestPicture.h"
 #include "ViewerHarness.h"
 #include "ViewerState.h"
 
@@ -69,9 +69,7 @@ protected:
 };
 
 Part PartAtSegment(const Picture& picture, const TestChain& chain, int s) {
-    const Vec3 a = chain.points[s], b = chain.points[s + 1];
-    const WindowPoint p = Project(RestScene(picture.width, picture.height), (a.x + b.x) / 2,
-                                  (a.y + b.y) / 2, (a.z + b.z) / 2, picture.width, picture.height);
+    const WindowPoint p = ProjectRest(picture, Midpoint(chain.points[s], chain.points[s + 1]));
     return ClassifyPixel(picture.At(p.x, p.y));
 }
 

@@ -12,7 +12,7 @@
 #include "Hand3dsWriter.h"
 #include "HandDrawing.h"
 #include "RenderOptions.h"
-#include "SceneProjection.h"
+#include "RestPicture.h"
 #include "ViewerHarness.h"
 #include "ViewerState.h"
 #include "ViewerWindows.h"
@@ -31,21 +31,6 @@ protected:
     }
 };
 
-Vec3 Midpoint(const Vec3& a, const Vec3& b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-}
-
-// True when the part shows within a few pixels of p.
-bool ShowsNear(const Picture& picture, WindowPoint p, Part part, int radius = 3) {
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const int x = p.x + dx, y = p.y + dy;
-            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
-            if (ClassifyPixel(picture.At(x, y)) == part) return true;
-        }
-    return false;
-}
-
 std::map<Part, int> CountParts(const Picture& picture) {
     std::map<Part, int> counts;
     for (int y = 0; y < picture.height; ++y)
@@ -55,11 +40,6 @@ std::map<Part, int> CountParts(const Picture& picture) {
 
 // Centre of object 4, the grey square that faces away from the camera.
 const Vec3 kBackFaceCentre = {2.9f, 0.0f, 1.0f};
-
-WindowPoint ProjectRest(const Picture& picture, const Vec3& p) {
-    return Project(RestScene(picture.width, picture.height), p.x, p.y, p.z, picture.width,
-                   picture.height);
-}
 
 TEST_F(ViewerPixels, AtRestEverySegmentShowsWhereTheCameraPutsIt) {
     const Picture picture = ReadMainWindow();

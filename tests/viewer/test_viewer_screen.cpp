@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -16,7 +15,7 @@
 #include "Hand3dsWriter.h"
 #include "HandDrawing.h"
 #include "PanelText.h"
-#include "SceneProjection.h"
+#include "RestPicture.h"
 #include "ViewerHarness.h"
 #include "ViewerState.h"
 #include "ViewerWindows.h"
@@ -34,25 +33,6 @@ protected:
         manovis::SetAxe(rest);
     }
 };
-
-Vec3 Midpoint(const Vec3& a, const Vec3& b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-}
-
-bool ShowsNear(const Picture& picture, WindowPoint p, Part part, int radius = 3) {
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const int x = p.x + dx, y = p.y + dy;
-            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
-            if (ClassifyPixel(picture.At(x, y)) == part) return true;
-        }
-    return false;
-}
-
-WindowPoint ProjectRest(const Picture& picture, const Vec3& p) {
-    return Project(RestScene(picture.width, picture.height), p.x, p.y, p.z, picture.width,
-                   picture.height);
-}
 
 // What the screen shows of the 3D window, its panel included.
 Picture ScreenPicture(XDisplay* display, XWindow window) {
@@ -235,15 +215,7 @@ Picture ReadPanelDrawnGlyphByGlyph() {
             FormatPanelLine(line, pose.rotation[line.object], panelText, sizeof panelText);
             DrawSmallText(panelText);
         }
-        picture.width = glutGet(GLUT_WINDOW_WIDTH);
-        picture.height = glutGet(GLUT_WINDOW_HEIGHT);
-        picture.rgb.resize(static_cast<std::size_t>(picture.width) *
-                           static_cast<std::size_t>(picture.height) * 3);
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, picture.width, picture.height, GL_RGB, GL_UNSIGNED_BYTE,
-                     picture.rgb.data());
+        picture = ReadCurrentWindow();
         glutSetWindow(Viewer().mainWindow);
     });
     return picture;
