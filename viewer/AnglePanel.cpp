@@ -97,7 +97,7 @@ void DrawTitleText(const char* text) {
 }
 
 void ReshapePanel(int width, int height) {
-    std::lock_guard<std::recursive_mutex> frame(Viewer().frameLock);
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -140,7 +140,7 @@ void DrawPanelFrame() {
 }
 
 void DisplayPanel() {
-    std::lock_guard<std::recursive_mutex> frame(Viewer().frameLock);
+    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
     glutSwapBuffers();
     g_shown = g_drawn;

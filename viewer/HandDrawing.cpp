@@ -437,7 +437,7 @@ void TakeWindowSize() {
 
 void DisplayHand() {
     ViewerState& viewer = Viewer();
-    std::lock_guard<std::recursive_mutex> frame(viewer.frameLock);
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
     viewer.lastMainFrame = std::chrono::steady_clock::now();
     if (viewer.reshaped) {
         viewer.reshaped = false;

@@ -52,11 +52,10 @@ struct ViewerState {
     int objectListCount = 0;
     std::chrono::steady_clock::time_point lastMainFrame{};
     bool reshaped = false;
-    // Held by the viewer thread for each turn of its loop (events, frames, tasks; not its
-    // sleep), and for good by the thread that ends the process (see StopDrawingAtExit):
-    // freeglut, X and OpenGL are never in use while the libraries under them are torn
-    // down. Recursive: the callbacks that the turn runs take it too.
-    std::recursive_mutex frameLock;
+    // Held by the viewer thread while it draws a frame, and for good by the thread that
+    // ends the process (see StopDrawingAtExit): OpenGL is never in use while the
+    // libraries under it are torn down.
+    std::mutex frameLock;
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
     // Frames of the 3D window that redrew only the parts where objects moved.

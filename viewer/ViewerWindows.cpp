@@ -38,8 +38,8 @@ void OnGlutError(const char* format, va_list arguments) {
 
 // When the main program ends its process with exit() while the viewer runs, the static
 // destructors of the libraries under OpenGL would run while the viewer thread draws:
-// registered once the viewer exists, this runs before them and waits for the turn of the
-// viewer loop in progress; the viewer draws and reads events no more.
+// registered once the viewer exists, this runs before them and waits for the frame in
+// progress; the viewer draws no more.
 void StopDrawingAtExit() {
     Viewer().frameLock.lock();
 }
@@ -86,18 +86,11 @@ int ServeOtherThreads() {
     screen_copy::WatchExposures();
     const int connection = display != nullptr ? XConnectionNumber(display) : -1;
     for (;;) {
-        int wait;
-        {
-            // The whole turn under the frame lock, so that a process ending meanwhile
-            // waits for it; only the sleep is outside.
-            std::lock_guard<std::recursive_mutex> turn(viewer.frameLock);
-            wait = ServeOtherThreads();
-            glutMainLoopEvent();
-            // Events already read from the connection (while a frame waited for the
-            // server) would not wake the sleep; this also sends what the drawing left in
-            // the buffer.
-            if (display != nullptr && XPending(display) > 0) continue;
-        }
+        const int wait = ServeOtherThreads();
+        glutMainLoopEvent();
+        // Events already read from the connection (while a frame waited for the server)
+        // would not wake the sleep; this also sends what the drawing left in the buffer.
+        if (display != nullptr && XPending(display) > 0) continue;
         viewer.wakeup.Wait(connection, wait);
     }
 }
@@ -110,7 +103,7 @@ void EndViewerProcess() {
 
 void ReshapeView(int width, int height) {
     ViewerState& viewer = Viewer();
-    std::lock_guard<std::recursive_mutex> frame(viewer.frameLock);
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
     // The next frame makes sure the drawing buffers have taken the new size.
     viewer.reshaped = true;
     glViewport(0, 0, width, height);
@@ -144,7 +137,7 @@ void OnRenderMenu(int value) {
     ViewerState& viewer = Viewer();
     if (!ToggleRenderOption(value, viewer.options)) return;
     glutSetWindow(viewer.mainWindow);
-    std::lock_guard<std::recursive_mutex> frame(viewer.frameLock);
+    std::lock_guard<std::mutex> frame(viewer.frameLock);
     switch (value) {
         case kMenuWireframe:
             glPolygonMode(GL_FRONT_AND_BACK, viewer.options.wireframe ? GL_LINE : GL_FILL);
