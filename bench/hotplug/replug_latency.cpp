@@ -49,7 +49,8 @@ Cycle RunCycle(int index) {
         r.tUs = MonotonicMicros();
         for (int k = 0; k < 32; ++k) r.an[k] = AN[k], r.anExt[k] = AN_ext[k];
         wasGone = wasGone || port == nullptr;
-        if (wasGone && open) {
+        // The read that opens the device again reads it too.
+        if (wasGone && (open || port != nullptr)) {
             back.push_back(r);
             if (valueUs == 0 &&
                 std::any_of(r.anExt.begin(), r.anExt.end(), [](uint32_t v) { return v != 0; }))

@@ -209,8 +209,11 @@ TEST(GlovePortReplug, EveryFrameOfTheDeviceThatComesBackIsRead) {
         r.tUs = MonotonicMicros();
         for (int k = 0; k < 32; ++k) r.an[k] = AN[k], r.anExt[k] = AN_ext[k];
         wasGone = wasGone || port == nullptr;
-        if (wasGone && !open && port != nullptr) reopenedUs = r.tUs;
-        if (wasGone && open) back.push_back(r);
+        const bool reopened = wasGone && !open && port != nullptr;
+        if (reopened) reopenedUs = r.tUs;
+        // The read that opens the device again reads it too: its bytes are the start of
+        // the new terminal's stream.
+        if (wasGone && (open || reopened)) back.push_back(r);
         usleep(10000);
     }
     ClosePort(port);
