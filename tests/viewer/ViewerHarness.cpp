@@ -81,6 +81,17 @@ Picture ReadMainWindow() {
     return picture;
 }
 
+PoseFrames DrawPoseBothWays(const float (&angles)[15]) {
+    PoseFrames frames;
+    manovis::SetAxe(const_cast<float*>(angles));
+    const long partial = Viewer().partialFrames.load();
+    frames.drawn = ReadMainWindow();
+    frames.partial = Viewer().partialFrames.load() > partial;
+    OnViewerThread([] { RedrawWholeNextFrame(); });
+    frames.whole = ReadMainWindow();
+    return frames;
+}
+
 Picture ReadPanel() {
     Picture picture;
     OnViewerThread([&picture] {

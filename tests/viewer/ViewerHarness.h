@@ -45,6 +45,15 @@ std::vector<Message> ShownMessages();
 Picture ReadMainWindow();
 Picture ReadPanel();
 
+// The frame that SetAxe(angles) brings, whether it redrew only where objects moved, and a
+// whole redraw of the same pose: the two pictures must be the same.
+struct PoseFrames {
+    Picture drawn;
+    Picture whole;
+    bool partial = false;
+};
+PoseFrames DrawPoseBothWays(const float (&angles)[15]);
+
 // The back buffer of the current window as it stands; on the viewer thread.
 Picture ReadCurrentWindow();
 

@@ -1,8 +1,10 @@
 // The hand the build generates, as the viewer shows it: textures loaded without a word,
-// the hand where the camera puts it at rest, and a fist that changes the picture.
+// the hand where the camera puts it at rest, a fist that changes the picture, and frames
+// redrawn in part that match whole redraws over random poses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "SceneProjection.h"
 #include "ViewerHarness.h"
@@ -91,6 +93,39 @@ TEST_F(GeneratedHand, AFistEmptiesTheFingertipsAndRestBringsThemBack) {
     float zero[15] = {};
     manovis::SetAxe(zero);
     EXPECT_EQ(ReadMainWindow(), rest);
+}
+
+// Random poses of the real hand, whose fingers cross the palm and each other: every frame
+// that redraws only where objects moved gives the pixels of a whole redraw of its pose.
+TEST_F(GeneratedHand, RandomPosesRedrawnInPartGiveThePixelsOfWholeRedraws) {
+    std::mt19937 random(20261220);
+    std::uniform_real_distribution<float> bend(-120.0f, 25.0f), spread(-30.0f, 30.0f),
+        nudge(-1.5f, 1.5f);
+    std::uniform_int_distribution<int> joint(0, 14), kind(0, 3), count(1, 4);
+    float angles[15] = {};
+    auto draw = [&](int i) { return i == 14 ? spread(random) : bend(random); };
+    int partial = 0;
+    for (int pose = 0; pose < 200; ++pose) {
+        switch (kind(random)) {
+            case 0:  // every joint somewhere new
+                for (int i = 0; i < 15; ++i) angles[i] = draw(i);
+                break;
+            case 1:  // a small step of one joint, as a glove that moves slowly sends
+                angles[joint(random)] += nudge(random);
+                break;
+            default:  // a few joints at once
+                for (int n = count(random); n > 0; --n) {
+                    const int i = joint(random);
+                    angles[i] = draw(i);
+                }
+                break;
+        }
+        const PoseFrames frames = DrawPoseBothWays(angles);
+        partial += frames.partial;
+        ASSERT_TRUE(frames.drawn == frames.whole)
+            << "pose " << pose << (frames.partial ? " (partial frame)" : " (whole frame)");
+    }
+    EXPECT_GT(partial, 100) << "most of these frames should redraw in part";
 }
 
 }  // namespace

@@ -137,14 +137,9 @@ TEST_F(ViewerScreen, ANewPoseReachesTheScreenWithNothingElseHappening) {
 
 // The incremental frame after each new pose, and a whole redraw of the same pose.
 void ExpectPartialFramesAsWholeOnes(const float (&angles)[15], const char* what) {
-    manovis::SetAxe(const_cast<float*>(angles));
-    const long partial = Viewer().partialFrames.load();
-    const Picture drawn = ReadMainWindow();
-    const bool wasPartial = Viewer().partialFrames.load() > partial;
-    Picture whole;
-    OnViewerThread([] { RedrawWholeNextFrame(); });
-    whole = ReadMainWindow();
-    EXPECT_TRUE(drawn == whole) << what << (wasPartial ? " (partial frame)" : " (whole frame)");
+    const PoseFrames frames = DrawPoseBothWays(angles);
+    EXPECT_TRUE(frames.drawn == frames.whole)
+        << what << (frames.partial ? " (partial frame)" : " (whole frame)");
 }
 
 TEST_F(ViewerScreen, AFrameThatRedrawsWhereObjectsMovedGivesThePixelsOfAWholeRedraw) {
