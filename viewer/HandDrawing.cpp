@@ -14,9 +14,11 @@
 
 #include "BmpImage.h"
 #include "Files.h"
+#include "JointFeed.h"
 #include "Message.h"
 #include "ScreenBounds.h"
 #include "ScreenCopy.h"
+#include "StillLayer.h"
 
 const FingerChain kFingerChains[5] = {
     {{1, 2, 3}, {{-0.9f, -0.2f, 3.0f}, {-1.86f, -0.35f, 1.45f}, {-2.09f, -0.43f, 0.27f}}},
@@ -302,12 +304,79 @@ struct BackBuffer {
     bool wholeUnshown = false;
 };
 
+// What the still layer holds: the picture of its objects as drawn in this scene.
+struct LayerScene {
+    bool valid = false;
+    DrawnScene scene;
+};
+
+bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
+    return a.wireframe == b.wireframe && a.lightingOff == b.lightingOff &&
+           a.cullingOff == b.cullingOff;
+}
+
+// The same projection, viewport, render state and number of objects.
+bool SameView(const DrawnScene& a, const DrawnScene& b) {
+    return a.projection == b.projection &&
+           std::memcmp(a.viewport, b.viewport, sizeof a.viewport) == 0 &&
+           SameOptions(a.options, b.options) && a.objectCount == b.objectCount;
+}
+
 // Never destroyed, as the viewer's state: the viewer thread may still draw while the
 // process ends.
 struct FrameState {
     DrawnScene drawn;
     BackBuffer back;
+    LayerScene layer;
+    bool useLayer = true;
 };
+
+// The objects that the still layer holds: those at the start of the drawing's order that no
+// joint value of the glove moves (the wrist, the palm and the thumb's base; keys can turn
+// the wrist and the thumb's base, and the layer is then drawn again). They are drawn first,
+// so that the layer is the very state of the picture's pixels once they are drawn, and the
+// other objects can be drawn over it.
+const std::vector<int>& LayerObjects() {
+    static const std::vector<int> objects = [] {
+        std::vector<int> order{0};
+        for (int part : kPalmParts) order.push_back(part);
+        for (const FingerChain& chain : kFingerChains)
+            for (int k : chain.objects) order.push_back(k);
+        std::vector<int> still;
+        for (int k : order) {
+            for (const AxeTarget& target : kAxeTargets)
+                if (target.object == k) return still;
+            still.push_back(k);
+        }
+        return still;
+    }();
+    return objects;
+}
+
+bool InLayer(int k) {
+    const std::vector<int>& objects = LayerObjects();
+    return std::find(objects.begin(), objects.end(), k) != objects.end();
+}
+
+// Whether the layer's objects have the same matrices in both scenes.
+bool SameLayerObjects(const DrawnScene& a, const DrawnScene& b) {
+    for (int k : LayerObjects()) {
+        if (k < a.objectCount && a.modelview[k] != b.modelview[k]) return false;
+    }
+    return true;
+}
+
+// Copies the still layer into rects, when it holds: the frame then draws only the objects
+// after the layer's. A refused copy gives the layer up for good.
+bool StartFromLayer(FrameState& frame, bool holds, const std::vector<PixelRect>& rects) {
+    if (!holds) return false;
+    if (!still_layer::CopyInto(rects)) {
+        frame.layer.valid = false;
+        return false;
+    }
+    Viewer().layerFrames.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
 
 FrameState& Frame() {
     static FrameState* const state = new FrameState;
@@ -316,11 +385,6 @@ FrameState& Frame() {
 
 // Beyond this share of the window, one whole redraw costs less than the passes.
 constexpr double kWholeRedrawShare = 0.6;
-
-bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
-    return a.wireframe == b.wireframe && a.lightingOff == b.lightingOff &&
-           a.cullingOff == b.cullingOff;
-}
 
 }  // namespace
 
@@ -340,11 +404,21 @@ void DrawHandFrame() {
     const screen_bounds::Viewport viewport{now.viewport[0], now.viewport[1], now.viewport[2],
                                            now.viewport[3]};
 
-    bool whole = !screen_copy::Available() || !frame.back.holdsPicture ||
-                 now.projection != frame.drawn.projection ||
-                 std::memcmp(now.viewport, frame.drawn.viewport, sizeof now.viewport) != 0 ||
-                 !SameOptions(now.options, frame.drawn.options) ||
-                 now.objectCount != frame.drawn.objectCount;
+    const bool viewChanged = !SameView(now, frame.drawn);
+    // The still layer holds when it was drawn in this view with the same matrices for its
+    // objects. A stale layer is drawn again once its objects stand still (not while a key
+    // turns the wrist or the camera, frame after frame), in a frame drawn whole: drawing into
+    // the layer costs the window's back buffer its pixels.
+    LayerScene& layer = frame.layer;
+    bool layerHolds = frame.useLayer && layer.valid && SameView(now, layer.scene) &&
+                      SameLayerObjects(now, layer.scene);
+    const bool layerWanted =
+        frame.useLayer && !layerHolds && !LayerObjects().empty() && !viewChanged &&
+        SameLayerObjects(now, frame.drawn) &&
+        still_layer::Prepare(now.viewport[0] + now.viewport[2], now.viewport[1] + now.viewport[3]);
+
+    bool whole =
+        layerWanted || viewChanged || !screen_copy::Available() || !frame.back.holdsPicture;
     std::vector<PixelRect> dirty;
     for (int k = 0; k < objects; ++k) {
         const bool moved = whole || now.modelview[k] != frame.drawn.modelview[k];
@@ -364,20 +438,34 @@ void DrawHandFrame() {
         whole = area > kWholeRedrawShare * static_cast<double>(viewport.width) * viewport.height;
     }
 
+    if (layerWanted) {
+        still_layer::Render([&hand] { hand.Draw([](int k) { return InLayer(k); }); });
+        layer.valid = true;
+        layer.scene = now;
+        layerHolds = true;
+    }
     if (whole) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        hand.Draw([](int) { return true; });
+        const PixelRect all{now.viewport[0], now.viewport[1], now.viewport[0] + now.viewport[2],
+                            now.viewport[1] + now.viewport[3]};
+        const bool fromLayer = StartFromLayer(frame, layerHolds, {all});
+        if (!fromLayer) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        hand.Draw([fromLayer](int k) { return !(fromLayer && InLayer(k)); });
         frame.back.wholeUnshown = true;
         frame.back.unshown.clear();
     } else if (!dirty.empty()) {
         // Only the pixels that an object which moved covered or covers now: each is cleared
         // and gets the fragments of every object that reaches it, in the drawing's order,
-        // with the same matrices, hence the very pixels of a whole redraw.
+        // with the same matrices, hence the very pixels of a whole redraw. From the still
+        // layer, the pixels start as those of the clear and of the layer's objects, and only
+        // the objects after them are drawn.
+        const bool fromLayer = StartFromLayer(frame, layerHolds, dirty);
         glEnable(GL_SCISSOR_TEST);
         for (const PixelRect& r : dirty) {
             glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r); });
+            if (!fromLayer) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            hand.Draw([&now, &r, fromLayer](int k) {
+                return now.rect[k].Intersects(r) && !(fromLayer && InLayer(k));
+            });
             if (!frame.back.wholeUnshown) frame.back.unshown.push_back(r);
         }
         glDisable(GL_SCISSOR_TEST);
@@ -390,6 +478,10 @@ void DrawHandFrame() {
 
 void RedrawWholeNextFrame() {
     Frame().back.holdsPicture = false;
+}
+
+void UseStillLayer(bool use) {
+    Frame().useLayer = use;
 }
 
 void ShowHandFrame() {

@@ -44,6 +44,10 @@ void DrawHandFrame();
 // The next DrawHandFrame redraws the whole picture, as if the back buffer held nothing.
 void RedrawWholeNextFrame();
 
+// Whether frames start from the still layer (the picture of the palm kept aside), as they
+// do unless told otherwise: tests and benchmarks draw without it (false) to compare.
+void UseStillLayer(bool use);
+
 // Shows what DrawHandFrame drew since the last time: the changed parts of the back buffer
 // are copied to the screen.
 void ShowHandFrame();

@@ -1,7 +1,8 @@
 // Figures of the 3D viewer with the generated hand, under an X server (xvfb-run): the
 // process CPU and wall time of a frame of each window (a whole redraw, two fingers moving,
-// every finger moving; the panel with new text), frames per second, CPU per frame and
-// SetAxe latency while the angles change every 10 ms, and the CPU used while nothing changes.
+// every finger moving, each with and without the still layer; the frame that draws the
+// layer again; the panel with new text), frames per second, CPU per frame and SetAxe latency
+// while the angles change every 10 ms, and the CPU used while nothing changes.
 //
 //   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [idle|NICE]
 //
@@ -10,6 +11,7 @@
 #include <GL/freeglut.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,16 +39,11 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// User plus system CPU time of the whole process, in seconds.
+// User plus system CPU time of the whole process (every thread), in seconds.
 double ProcessCpuSeconds() {
-    std::ifstream in("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 3; i <= 13; ++i) fields >> skip;
-    long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 struct Stats {
@@ -79,13 +74,15 @@ void AnglesFor(Change change, int k, float (&angles)[15]) {
 }
 
 // Frames drawn and shown on the viewer thread, each after its change: wall time of each and
-// the process CPU of all of them (the renderer's threads included).
-void FrameTimes(const char* what, bool panel, Change change, int frames) {
+// the process CPU of all of them (the renderer's threads included). The 3D window's frames
+// start from the still layer, the picture of the palm kept aside, unless told otherwise.
+void FrameTimes(const char* what, bool panel, Change change, int frames, bool layer = true) {
     std::vector<double> times;
     double cpu = 0;
     viewer_tasks::RunOnViewerThread(
         [&] {
             float angles[15];
+            UseStillLayer(layer);
             const double cpu0 = ProcessCpuSeconds();
             for (int i = 0; i < frames; ++i) {
                 AnglesFor(change, i, angles);
@@ -102,12 +99,49 @@ void FrameTimes(const char* what, bool panel, Change change, int frames) {
                 times.push_back(Ms(Clock::now() - t0));
             }
             cpu = 1000 * (ProcessCpuSeconds() - cpu0) / frames;
+            UseStillLayer(true);
             glutSetWindow(Viewer().mainWindow);
             Viewer().dirty.store(false);
         },
         std::chrono::minutes(5));
     const Stats s = Summarise(times);
-    std::printf("%-44s CPU %5.2f ms  wall median %5.2f ms  p95 %5.2f ms  max %5.2f ms\n", what, cpu,
+    std::printf("%-52s CPU %5.2f ms  wall median %5.2f ms  p95 %5.2f ms  max %5.2f ms\n", what, cpu,
+                s.median, s.p95, s.max);
+}
+
+// The frame after the camera turned, which draws the still layer again, then the whole
+// picture from it: one frame turns the camera (not timed), the next, with the camera still,
+// is timed.
+void LayerRedrawTimes(int frames) {
+    std::vector<double> times;
+    double cpu = 0;
+    viewer_tasks::RunOnViewerThread(
+        [&] {
+            glutSetWindow(Viewer().mainWindow);
+            for (int i = 0; i < frames; ++i) {
+                manovis::OnViewKey(i % 2 ? '4' : '6', 0, 0);
+                DisplayHand();
+                glFinish();
+                const long layerFrames = Viewer().layerFrames.load();
+                const double cpu0 = ProcessCpuSeconds();
+                const auto t0 = Clock::now();
+                RedrawWholeNextFrame();
+                DisplayHand();
+                glFinish();
+                times.push_back(Ms(Clock::now() - t0));
+                cpu += ProcessCpuSeconds() - cpu0;
+                if (Viewer().layerFrames.load() == layerFrames) {
+                    std::fprintf(stderr, "viewer_bench: the still layer was not used\n");
+                }
+            }
+            manovis::OnViewKey('5', 0, 0);
+            DisplayHand();
+            Viewer().dirty.store(false);
+        },
+        std::chrono::minutes(5));
+    const Stats s = Summarise(times);
+    std::printf("%-52s CPU %5.2f ms  wall median %5.2f ms  p95 %5.2f ms  max %5.2f ms\n",
+                "3D window, still layer drawn again after the camera:", 1000 * cpu / frames,
                 s.median, s.p95, s.max);
 }
 
@@ -157,8 +191,9 @@ IdleResult Idle(double seconds) {
 }
 
 void Report(const char* mode, const IdleResult& idle, const FeedResult& feed) {
-    std::printf("partial 3D frames so far: %ld of %ld\n", Viewer().partialFrames.load(),
-                Viewer().mainFrames.load());
+    std::printf("partial 3D frames so far: %ld of %ld, %ld from the still layer\n",
+                Viewer().partialFrames.load(), Viewer().mainFrames.load(),
+                Viewer().layerFrames.load());
     std::printf("%s\n", mode);
     std::printf("  nothing changes:          %7.1f frames/s  CPU %5.1f %% of one core\n",
                 idle.framesPerSecond, idle.cpuPercent);
@@ -190,9 +225,8 @@ int main(int argc, char** argv) {
         }
         manovis::Hand();
     }).detach();
-    std::printf("viewer thread: %s\n",
-                priority == "idle" ? "yields its cores, as in the program"
-                                   : ("nice " + priority).c_str());
+    std::printf("viewer thread: %s\n", priority == "idle" ? "yields its cores, as in the program"
+                                                          : ("nice " + priority).c_str());
     if (!viewer_tasks::WaitForViewer()) {
         std::fprintf(stderr, "viewer_bench: the viewer did not start (no X server?)\n");
         return 1;
@@ -211,8 +245,12 @@ int main(int argc, char** argv) {
                     viewer.model.objectCount, vertices, faces, CPU_COUNT(&cores));
     }
     FrameTimes("3D window (800x600), whole redraw:", false, Change::kWhole, 200);
+    FrameTimes("  the same without the still layer:", false, Change::kWhole, 200, false);
     FrameTimes("3D window, index and middle fingers switch:", false, Change::kTwoFingers, 200);
+    FrameTimes("  the same without the still layer:", false, Change::kTwoFingers, 200, false);
     FrameTimes("3D window, every finger moves:", false, Change::kEveryFinger, 200);
+    FrameTimes("  the same without the still layer:", false, Change::kEveryFinger, 200, false);
+    LayerRedrawTimes(100);
     FrameTimes("angle panel, every value changes:", true, Change::kEveryFinger, 200);
     FrameTimes("angle panel, same text:", true, Change::kNone, 200);
 

@@ -87,8 +87,12 @@ PoseFrames DrawPoseBothWays(const float (&angles)[15]) {
     const long partial = Viewer().partialFrames.load();
     frames.drawn = ReadMainWindow();
     frames.partial = Viewer().partialFrames.load() > partial;
-    OnViewerThread([] { RedrawWholeNextFrame(); });
+    OnViewerThread([] {
+        UseStillLayer(false);
+        RedrawWholeNextFrame();
+    });
     frames.whole = ReadMainWindow();
+    OnViewerThread([] { UseStillLayer(true); });
     return frames;
 }
 

@@ -46,7 +46,8 @@ Picture ReadMainWindow();
 Picture ReadPanel();
 
 // The frame that SetAxe(angles) brings, whether it redrew only where objects moved, and a
-// whole redraw of the same pose: the two pictures must be the same.
+// whole redraw of the same pose that draws every object itself (without the still layer):
+// the two pictures must be the same.
 struct PoseFrames {
     Picture drawn;
     Picture whole;

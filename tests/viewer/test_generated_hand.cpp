@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "HandDrawing.h"
 #include "SceneProjection.h"
 #include "ViewerHarness.h"
 #include "ViewerState.h"
@@ -27,6 +28,15 @@ protected:
         manovis::SetAxe(rest);
     }
 };
+
+int DifferingPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        count +=
+            a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return count;
+}
 
 bool Lit(const Picture& picture, WindowPoint p) {
     const uint8_t* c = picture.At(p.x, p.y);
@@ -96,16 +106,34 @@ TEST_F(GeneratedHand, AFistEmptiesTheFingertipsAndRestBringsThemBack) {
 }
 
 // Random poses of the real hand, whose fingers cross the palm and each other: every frame
-// that redraws only where objects moved gives the pixels of a whole redraw of its pose.
+// the viewer draws, in part or whole, from the still layer or not, gives the pixels of a
+// whole redraw of its pose that draws every object itself. Now and then a key turns the
+// wrist or the thumb's base (objects of the layer) or moves the camera, which the layer
+// must follow.
 TEST_F(GeneratedHand, RandomPosesRedrawnInPartGiveThePixelsOfWholeRedraws) {
     std::mt19937 random(20261220);
     std::uniform_real_distribution<float> bend(-120.0f, 25.0f), spread(-30.0f, 30.0f),
         nudge(-1.5f, 1.5f);
-    std::uniform_int_distribution<int> joint(0, 14), kind(0, 3), count(1, 4);
+    std::uniform_int_distribution<int> joint(0, 14), kind(0, 3), count(1, 4), event(0, 19);
+    const char keys[] = {'y', 'H', 'n', 'a', ',', '4', '8', '+', '-', '5'};
+    std::uniform_int_distribution<std::size_t> key(0, sizeof keys - 1);
     float angles[15] = {};
     auto draw = [&](int i) { return i == 14 ? spread(random) : bend(random); };
     int partial = 0;
+    const long layerBefore = Viewer().layerFrames.load();
     for (int pose = 0; pose < 200; ++pose) {
+        switch (event(random)) {
+            case 0: {
+                const char k = keys[key(random)];
+                OnViewerThread([k] { manovis::OnViewKey(static_cast<unsigned char>(k), 0, 0); });
+                break;
+            }
+            case 1:
+                OnViewerThread([] { RedrawWholeNextFrame(); });
+                break;
+            default:
+                break;
+        }
         switch (kind(random)) {
             case 0:  // every joint somewhere new
                 for (int i = 0; i < 15; ++i) angles[i] = draw(i);
@@ -123,9 +151,11 @@ TEST_F(GeneratedHand, RandomPosesRedrawnInPartGiveThePixelsOfWholeRedraws) {
         const PoseFrames frames = DrawPoseBothWays(angles);
         partial += frames.partial;
         ASSERT_TRUE(frames.drawn == frames.whole)
-            << "pose " << pose << (frames.partial ? " (partial frame)" : " (whole frame)");
+            << "pose " << pose << (frames.partial ? " (partial frame)" : " (whole frame)") << ": "
+            << DifferingPixels(frames.drawn, frames.whole) << " pixels differ";
     }
     EXPECT_GT(partial, 100) << "most of these frames should redraw in part";
+    EXPECT_GT(Viewer().layerFrames.load(), layerBefore + 100) << "the still layer went unused";
 }
 
 }  // namespace
