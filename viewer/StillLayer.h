@@ -1,6 +1,6 @@
 // The picture of the objects that come first in the drawing's order and that no joint
-// value moves (the wrist, the palm, the thumb's base), colour and depth, kept in an
-// offscreen GLX buffer of the 3D window's own configuration. A frame that redraws where
+// value of the glove moves (the wrist, the palm, the thumb's base), colour and depth, kept
+// in an offscreen GLX buffer of the 3D window's own configuration. A frame that redraws where
 // fingers moved copies those pixels from it instead of drawing the palm again: its
 // triangles are most of what the software renderer rasterises there.
 //
