@@ -338,10 +338,9 @@ struct FrameState {
 // other objects can be drawn over it.
 const std::vector<int>& LayerObjects() {
     static const std::vector<int> objects = [] {
-        std::vector<int> order{0};
-        for (int part : kPalmParts) order.push_back(part);
-        for (const FingerChain& chain : kFingerChains)
-            for (int k : chain.objects) order.push_back(k);
+        // The drawing's order is the order in which the posed hand visits its objects.
+        std::vector<int> order;
+        PosedHand(HandPose{}).Walk([&order](int k, const Matrix&) { order.push_back(k); });
         std::vector<int> still;
         for (int k : order) {
             for (const AxeTarget& target : kAxeTargets)
