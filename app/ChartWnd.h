@@ -16,9 +16,10 @@ public:
     void Invalidate();  // repaint at the next turn of the event loop
     ui::GlChildWindow& Window() { return m_window; }
     // The chart draws its own way; the old way is kept for measuring against it.
-    void SetTraceDrawing(TraceDrawing drawing) { m_renderer = ChartRenderer(drawing); }
+    void SetTraceDrawing(TraceDrawing drawing) { m_renderer.SetDrawing(drawing); }
 
     void PaintGl(int width, int height) override;
+    void ReleaseGl() override { m_renderer.ReleaseGl(); }
 
 private:
     CChirolabDlg* m_parent = nullptr;

@@ -34,9 +34,14 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
             m_changedFrom = std::min(m_changedFrom, m_summary.Sync(source->samples, span.last));
     }
 
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    DrawGrid();
+    // The comparison drawing keeps the grid's dashed drawing too.
+    if (m_drawing == TraceDrawing::kEverySample) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ChartGrid::DrawDashed(true, true);
+    } else {
+        m_grid.Draw(width, height);
+    }
     if (span.size() < 2) {
         m_pairsDrawn.valid = m_keptDrawn.valid = false;
         return;
@@ -102,27 +107,15 @@ bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t 
            m_changedFrom >= drawn.last;
 }
 
-void ChartRenderer::DrawGrid() {
-    glEnable(GL_LINE_STIPPLE);
-    glPushAttrib(GL_LINE_BIT);
-    glLineStipple(3, 0xAAAA);  // dashes of 3 pixels lit and 3 dark
-    glColor3f(1.0f, 1.0f, 1.0f);
-    // Ten lines each way, from the right or top edge down to -0.8: none at -1. One
-    // GL_LINES batch: the stipple starts again at each pair, as with a batch per line.
-    glBegin(GL_LINES);
-    for (int n = 10; n > -10; n -= 2) {
-        const float x = static_cast<float>(n) * 0.1f;
-        glVertex2f(x, 1.0f);
-        glVertex2f(x, -1.0f);
-    }
-    for (int n = 10; n > -10; n -= 2) {
-        const float y = static_cast<float>(n) * 0.1f;
-        glVertex2f(1.0f, y);
-        glVertex2f(-1.0f, y);
-    }
-    glEnd();
-    // Back to the solid default pattern for the trace.
-    glPopAttrib();
+void ChartRenderer::SetDrawing(TraceDrawing drawing) {
+    // The texture stays in the context: the new renderer takes it over.
+    const ChartGrid grid = m_grid;
+    *this = ChartRenderer(drawing);
+    m_grid = grid;
+}
+
+void ChartRenderer::ReleaseGl() {
+    m_grid.Release();
 }
 
 void ChartRenderer::DrawEverySample(const ChartSource& source, const TraceScale& scale) {

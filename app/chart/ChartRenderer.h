@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ChartGrid.h"
 #include "ChartTrace.h"
 #include "SampleSummary.h"
 
@@ -39,6 +40,14 @@ public:
     // same from one paint to the next (the kept trace lives in it).
     void Paint(int width, int height, const ChartSource* source);
 
+    // Draws from now on the other way, from scratch but for the grid's kept picture.
+    void SetDrawing(TraceDrawing drawing);
+    // Frees what the renderer keeps in the context; call with the context current before it
+    // goes. The next Paint starts afresh.
+    void ReleaseGl();
+    // Whether the last Paint drew the grid from its kept picture.
+    bool LastPaintKeptGrid() const { return m_grid.LastDrawKept(); }
+
     // Vertices sent for the trace by the last Paint, and whether it drew the visible
     // samples again (rather than only the new ones).
     int LastTraceVertexCount() const { return m_lastVertexCount; }
@@ -65,7 +74,6 @@ private:
 
     // Whether what was drawn up to sample number last still holds for this paint.
     bool Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const;
-    void DrawGrid();
     void DrawReduced();
     void DrawEverySample(const ChartSource& source, const TraceScale& scale);
     bool KeepFrameTrace(int width, int height);
@@ -75,6 +83,7 @@ private:
     static constexpr int32_t kPendingMost = 64;
 
     TraceDrawing m_drawing;
+    ChartGrid m_grid;
     SampleSummary m_summary;
     // The least sample index (0-based) changed since the pairs or the kept pixels were
     // drawn: what was drawn from samples before it still holds.

@@ -143,6 +143,31 @@ TEST_F(ChartPixels, GridIsTenDashedLinesEachWayAndNoneAtTheLeftOrBottom) {
     EXPECT_EQ(CountBlue(f), 0);
 }
 
+// The grid's kept picture, drawn from a texture over the lines' columns and rows, gives
+// the dashed drawing's every pixel, at the chart's size and at others, on the paint that
+// keeps it, on the next ones, and after the picture was freed.
+TEST_F(ChartPixels, KeptGridGivesThePixelsOfTheDashedLines) {
+    const struct {
+        int width, height;
+    } sizes[] = {{kWidth, kHeight}, {200, 150}, {37, 299}, {kWidth, 7}, {1, 1}};
+    ChartRenderer kept(TraceDrawing::kKept);
+    ChartRenderer dashed(TraceDrawing::kEverySample);
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Canvas().MakeCurrent();
+        dashed.Paint(size.width, size.height, nullptr);
+        const Frame expected = Canvas().Read();
+        EXPECT_FALSE(dashed.LastPaintKeptGrid());
+        for (int paint = 0; paint < 3; ++paint) {
+            if (paint == 2) kept.ReleaseGl();
+            kept.Paint(size.width, size.height, nullptr);
+            const Frame frame = Canvas().Read();
+            EXPECT_TRUE(kept.LastPaintKeptGrid()) << "paint " << paint;
+            EXPECT_TRUE(frame.pixels == expected.pixels) << "paint " << paint;
+        }
+    }
+}
+
 TEST_F(ChartPixels, HalfTheAmplitudeLiesOnTheCentreLine) {
     struct Case {
         int32_t amplitude, sample;
