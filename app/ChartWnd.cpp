@@ -16,15 +16,26 @@ void CChartWnd::Invalidate() {
     m_window.Invalidate();
 }
 
-void CChartWnd::PaintGl(int width, int height) {
-    if (!m_parent) {
-        m_renderer.Paint(width, height, nullptr);
-        return;
-    }
+ChartSource CChartWnd::Source() const {
     ChartSource source;
     source.sliderPosition = m_parent->m_slider.GetPos();
     source.amplitude = m_parent->m_amplitude;
     source.sampleCount = m_parent->m_sampleCount;
     source.samples = m_parent->m_samples;
+    return source;
+}
+
+void CChartWnd::PaintGl(int width, int height) {
+    if (!m_parent) {
+        m_renderer.Paint(width, height, nullptr);
+        return;
+    }
+    const ChartSource source = Source();
     m_renderer.Paint(width, height, &source);
+}
+
+bool CChartWnd::WouldRepaintTheSame(int width, int height) {
+    if (!m_parent) return m_renderer.WouldRepaintTheSame(width, height, nullptr);
+    const ChartSource source = Source();
+    return m_renderer.WouldRepaintTheSame(width, height, &source);
 }

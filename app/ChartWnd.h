@@ -20,8 +20,11 @@ public:
 
     void PaintGl(int width, int height) override;
     void ReleaseGl() override { m_renderer.ReleaseGl(); }
+    bool WouldRepaintTheSame(int width, int height) override;
 
 private:
+    ChartSource Source() const;
+
     CChirolabDlg* m_parent = nullptr;
     ChartRenderer m_renderer;
     ui::GlChildWindow m_window;

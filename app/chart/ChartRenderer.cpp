@@ -24,15 +24,10 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
 
     TraceScale scale;
     SampleSpan span;
-    if (source && source->samples) {
-        scale = TraceScaleOf(source->sliderPosition, source->amplitude);
-        // A scale that divides by zero leaves the grid alone; so does a strip of fewer
-        // than two vertices.
-        if (scale.valid) span = VisibleSamples(scale, source->sampleCount);
-        // The summary follows the samples that can be drawn, up to the last visible one.
-        if (m_drawing == TraceDrawing::kKept && span.size() >= 2)
-            m_changedFrom = std::min(m_changedFrom, m_summary.Sync(source->samples, span.last));
-    }
+    m_painted = WhatWouldBePainted(width, height, source, scale, span);
+    // The summary follows the samples that can be drawn, up to the last visible one.
+    if (m_painted.trace && m_drawing == TraceDrawing::kKept) SyncSamples(*source, span.last);
+    m_changedSincePaint = std::numeric_limits<int32_t>::max();
 
     // The comparison drawing keeps the grid's dashed drawing too.
     if (m_drawing == TraceDrawing::kEverySample) {
@@ -87,6 +82,46 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     m_changedFrom = kNothingChanged;
 }
 
+ChartRenderer::Painted ChartRenderer::WhatWouldBePainted(int width, int height,
+                                                         const ChartSource* source,
+                                                         TraceScale& scale,
+                                                         SampleSpan& span) const {
+    Painted painted;
+    painted.valid = true;
+    painted.width = width;
+    painted.height = height;
+    if (source && source->samples) {
+        scale = TraceScaleOf(source->sliderPosition, source->amplitude);
+        // A scale that divides by zero leaves the grid alone; so does a strip of fewer
+        // than two vertices.
+        if (scale.valid) span = VisibleSamples(scale, source->sampleCount);
+    }
+    painted.trace = span.size() >= 2;
+    if (painted.trace) {
+        painted.geometry = {width, height, scale.sx, scale.sy, span.first};
+        painted.last = span.last;
+    }
+    return painted;
+}
+
+void ChartRenderer::SyncSamples(const ChartSource& source, int32_t last) {
+    const int32_t changed = m_summary.Sync(source.samples, last);
+    m_changedFrom = std::min(m_changedFrom, changed);
+    m_changedSincePaint = std::min(m_changedSincePaint, changed);
+}
+
+bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource* source) {
+    // The comparison drawing keeps no summary to tell changed samples by.
+    if (m_drawing != TraceDrawing::kKept || !m_painted.valid) return false;
+    TraceScale scale;
+    SampleSpan span;
+    const Painted painted = WhatWouldBePainted(width, height, source, scale, span);
+    if (!(painted == m_painted)) return false;
+    if (!painted.trace) return true;
+    SyncSamples(*source, span.last);
+    return m_changedSincePaint >= span.last;
+}
+
 void ChartRenderer::DrawReduced() {
     DrawQuads(m_reducer.Rectangles());
     const std::vector<TracePoint>& strips = m_reducer.StripVertices();
@@ -116,6 +151,7 @@ void ChartRenderer::SetDrawing(TraceDrawing drawing) {
 
 void ChartRenderer::ReleaseGl() {
     m_grid.Release();
+    m_painted.valid = false;
 }
 
 void ChartRenderer::DrawEverySample(const ChartSource& source, const TraceScale& scale) {

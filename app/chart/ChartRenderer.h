@@ -40,6 +40,11 @@ public:
     // same from one paint to the next (the kept trace lives in it).
     void Paint(int width, int height, const ChartSource* source);
 
+    // Whether Paint would draw again what the last one drew: the same size, scales and
+    // visible samples, none of them changed since. Takes note of the samples' changes for
+    // the next Paint, like Paint itself.
+    bool WouldRepaintTheSame(int width, int height, const ChartSource* source);
+
     // Draws from now on the other way, from scratch but for the grid's kept picture.
     void SetDrawing(TraceDrawing drawing);
     // Frees what the renderer keeps in the context; call with the context current before it
@@ -72,6 +77,23 @@ private:
         int32_t last = 0;
     };
 
+    // What a paint drew, for WouldRepaintTheSame.
+    struct Painted {
+        bool valid = false;
+        int width = 0, height = 0;
+        bool trace = false;  // a trace over the grid, at this geometry up to sample last
+        Geometry geometry;
+        int32_t last = 0;
+        bool operator==(const Painted& o) const {
+            return valid == o.valid && width == o.width && height == o.height && trace == o.trace &&
+                   (!trace || (geometry == o.geometry && last == o.last));
+        }
+    };
+    Painted WhatWouldBePainted(int width, int height, const ChartSource* source, TraceScale& scale,
+                               SampleSpan& span) const;
+    // Brings the summary to the samples up to sample number last and notes what changed.
+    void SyncSamples(const ChartSource& source, int32_t last);
+
     // Whether what was drawn up to sample number last still holds for this paint.
     bool Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const;
     void DrawReduced();
@@ -88,6 +110,9 @@ private:
     // The least sample index (0-based) changed since the pairs or the kept pixels were
     // drawn: what was drawn from samples before it still holds.
     int32_t m_changedFrom = 0;
+    // The same, since the last paint.
+    int32_t m_changedSincePaint = 0;
+    Painted m_painted;
     TraceReducer m_reducer;
     Drawn m_pairsDrawn, m_keptDrawn;
     std::vector<TracePoint> m_kept;  // the kept pixels as quads

@@ -19,6 +19,10 @@ public:
     virtual void InitializeGl() {}                    // once, context current
     virtual void PaintGl(int width, int height) = 0;  // each paint, context current
     virtual void ReleaseGl() {}                       // before the context goes, context current
+    // Asked before a requested repaint, context not current: true when PaintGl would draw
+    // again the very frame the window shows, which the repaint then leaves out. A window
+    // exposed again is always painted.
+    virtual bool WouldRepaintTheSame(int /*width*/, int /*height*/) { return false; }
 };
 
 class GlChildWindow {

@@ -117,7 +117,13 @@ public:
         ++releases;
         Check();
     }
+    bool WouldRepaintTheSame(int, int) override {
+        ++asked;
+        return same;
+    }
     int lastWidth = 0, lastHeight = 0;
+    bool same = false;  // what WouldRepaintTheSame answers
+    int asked = 0;
 
 private:
     void Check() {
@@ -179,6 +185,45 @@ TEST_F(DisplayTest, GlChildWindowDrawsAtItsRectangleAndKeepsItsContext) {
         EXPECT_EQ(pixel(200, 10)[2], 0);
         EXPECT_EQ(renderer.inits, 1);  // one context for the window's life
         EXPECT_EQ(renderer.lastWidth, 280);
+    });
+    EXPECT_FALSE(dlg.chart.IsCreated());
+    EXPECT_EQ(renderer.releases, 1);
+    EXPECT_TRUE(renderer.contextEveryTime);
+}
+
+// A repaint asked for while the renderer would draw the frame the window shows again is
+// left out; one the renderer needs is not, nor one of a window exposed again.
+TEST_F(DisplayTest, GlChildWindowLeavesOutRepaintsOfTheFrameItShows) {
+    ClearRenderer renderer;
+    GlDlg dlg(&renderer);
+    RunModal(dlg, [&] {
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > 0; }));
+        renderer.same = true;
+        const int painted = dlg.chart.PaintCount();
+        for (int i = 0; i < 5; ++i) {
+            const int asked = renderer.asked;
+            dlg.chart.Invalidate();
+            ASSERT_TRUE(uitest::WaitFor([&] { return renderer.asked > asked; }));
+        }
+        EXPECT_EQ(dlg.chart.PaintCount(), painted);
+
+        // Covered by another window, then uncovered: what the screen showed there is
+        // gone, and the frame is painted again.
+        QWidget* shown = uitest::FindModal(QStringLiteral("Graphique"));
+        ASSERT_NE(shown, nullptr);
+        {
+            QWidget cover;
+            cover.setWindowFlags(Qt::FramelessWindowHint);
+            cover.setGeometry(shown->geometry());
+            cover.show();
+            uitest::Pump(100);
+        }
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > painted; }));
+
+        renderer.same = false;
+        const int again = dlg.chart.PaintCount();
+        dlg.chart.Invalidate();
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > again; }));
     });
     EXPECT_FALSE(dlg.chart.IsCreated());
     EXPECT_EQ(renderer.releases, 1);

@@ -394,6 +394,70 @@ TEST_F(ChartPixels, KeptTraceFollowsAGrowingRecordingAndEveryChange) {
     check("amplitude back");
 }
 
+// A repaint is left out only when it would draw the frame of the last paint again: each
+// change below is made after a paint of the same starting record; the renderer must say
+// whether the picture stays, and the picture painted then must agree with it.
+TEST_F(ChartPixels, RepaintOfTheSameFrameIsToldApartFromAChange) {
+    std::vector<int32_t> start(1000);
+    for (size_t i = 0; i < start.size(); ++i)
+        start[i] = int32_t(500 + 300 * std::sin(double(i) * 0.02));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<int32_t>&, ChartSource&, int&)> change;
+        bool same;
+    };
+    // At the default scale samples 1 to 500 span the width; 501, just past the right edge,
+    // is the last one drawn.
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, int&) {}, true},
+        {"a sample recorded past the right edge",
+         [](auto&, ChartSource& s, int&) { s.sampleCount = 1001; }, true},
+        {"a sample past the right edge rewritten", [](auto& b, auto&, int&) { b[700] = 3; }, true},
+        {"a visible sample rewritten", [](auto& b, auto&, int&) { b[300] = 3; }, false},
+        {"the first sample rewritten", [](auto& b, auto&, int&) { b[0] = 1000; }, false},
+        {"a shorter recording", [](auto&, ChartSource& s, int&) { s.sampleCount = 200; }, false},
+        {"the slider moved", [](auto&, ChartSource& s, int&) { s.sliderPosition = 10000; }, false},
+        {"another amplitude", [](auto&, ChartSource& s, int&) { s.amplitude = 2046; }, false},
+        {"a scale that divides by zero", [](auto&, ChartSource& s, int&) { s.amplitude = 0; },
+         false},
+        {"another width", [](auto&, auto&, int& width) { width = 200; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> buffer = start;
+        ChartSource source = Source(buffer, 25000, 1023);
+        int width = kWidth;
+        ChartRenderer renderer(TraceDrawing::kKept);
+        Canvas().MakeCurrent();
+        renderer.Paint(width, kHeight, &source);
+        const Frame before = Canvas().Read();
+        c.change(buffer, source, width);
+        EXPECT_EQ(renderer.WouldRepaintTheSame(width, kHeight, &source), c.same);
+        // Asked twice, the answer holds: the changes noted the first time are kept.
+        EXPECT_EQ(renderer.WouldRepaintTheSame(width, kHeight, &source), c.same);
+        renderer.Paint(width, kHeight, &source);
+        const Frame after = Canvas().Read();
+        EXPECT_EQ(after.pixels == before.pixels, c.same);
+        // Once painted, the new frame is the one a repaint would draw again.
+        EXPECT_TRUE(renderer.WouldRepaintTheSame(width, kHeight, &source));
+    }
+    // A recording at the default scale: each visible sample recorded needs its paint.
+    std::vector<int32_t> buffer = start;
+    ChartSource source = Source(buffer, 25000, 1023);
+    ChartRenderer renderer(TraceDrawing::kKept);
+    Canvas().MakeCurrent();
+    for (source.sampleCount = 2; source.sampleCount <= 600; ++source.sampleCount) {
+        const bool visible = source.sampleCount <= 501;
+        ASSERT_EQ(renderer.WouldRepaintTheSame(kWidth, kHeight, &source), !visible)
+            << source.sampleCount;
+        renderer.Paint(kWidth, kHeight, &source);
+    }
+    // The comparison drawing keeps no record of its samples: it always paints.
+    ChartRenderer every(TraceDrawing::kEverySample);
+    every.Paint(kWidth, kHeight, &source);
+    EXPECT_FALSE(every.WouldRepaintTheSame(kWidth, kHeight, &source));
+}
+
 TEST_F(ChartPixels, AmplitudeOf2046DrawsTheTraceAtHalfTheHeight) {
     const std::vector<int32_t> samples(300, 900);
     auto rowOf = [&](int32_t amplitude) {

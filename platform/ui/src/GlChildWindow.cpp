@@ -67,6 +67,7 @@ public:
         renderer_->PaintGl(width(), height());
         ++*paints_;
         if (swap) context_->swapBuffers(this);
+        shown_ = swap;
     }
 
     bool Grab(std::vector<uint8_t>& rgba, int& w, int& h) {
@@ -85,6 +86,7 @@ public:
         for (int y = 0; y < h; ++y)
             std::copy_n(raw.data() + size_t(h - 1 - y) * row, row, rgba.data() + size_t(y) * row);
         context_->swapBuffers(this);
+        shown_ = true;
         return true;
     }
 
@@ -92,6 +94,7 @@ public:
 
 protected:
     void exposeEvent(QExposeEvent*) override {
+        shown_ = false;  // what the screen showed there may be gone
         if (isExposed()) Render(true);
     }
     bool event(QEvent* e) override {
@@ -101,7 +104,8 @@ protected:
             Release();
         }
         if (e->type() == QEvent::UpdateRequest) {
-            if (isExposed()) Render(true);
+            if (isExposed() && !(shown_ && renderer_->WouldRepaintTheSame(width(), height())))
+                Render(true);
             return true;
         }
         return QWindow::event(e);
@@ -112,6 +116,7 @@ private:
     int* paints_;
     QOpenGLContext* context_ = nullptr;
     bool initialized_ = false;
+    bool shown_ = false;  // the screen shows the last frame painted, swapped whole
 };
 
 }  // namespace
