@@ -39,3 +39,16 @@ bool CChartWnd::WouldRepaintTheSame(int width, int height) {
     const ChartSource source = Source();
     return m_renderer.WouldRepaintTheSame(width, height, &source);
 }
+
+bool CChartWnd::PaintGlOver(int width, int height, ui::GlPixels& changed) {
+    PixelBox box;
+    bool drawn = false;
+    if (!m_parent) {
+        drawn = m_renderer.PaintOver(width, height, nullptr, box);
+    } else {
+        const ChartSource source = Source();
+        drawn = m_renderer.PaintOver(width, height, &source, box);
+    }
+    changed = {box.x, box.y, box.width, box.height};
+    return drawn;
+}

@@ -21,6 +21,7 @@ public:
     void PaintGl(int width, int height) override;
     void ReleaseGl() override { m_renderer.ReleaseGl(); }
     bool WouldRepaintTheSame(int width, int height) override;
+    bool PaintGlOver(int width, int height, ui::GlPixels& changed) override;
 
 private:
     ChartSource Source() const;

@@ -35,6 +35,10 @@ int PowerOfTwoAtLeast(int n) {
 
 }  // namespace
 
+void ChartGrid::SetTraceLineState() {
+    SolidStippleOn();
+}
+
 void ChartGrid::DrawDashed(bool vertical, bool horizontal) {
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(3, 0xAAAA);  // dashes of 3 pixels lit and 3 dark

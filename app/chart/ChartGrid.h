@@ -18,6 +18,8 @@ public:
     // the grid, with the identity matrices. Leaves the line state as the dashed drawing
     // does (stipple on, solid pattern), which the trace is drawn with.
     void Draw(int width, int height);
+    // The line state the trace is drawn with, as the grid leaves it.
+    static void SetTraceLineState();
     // The grid drawn the dashed way, as every paint did before the picture was kept.
     static void DrawDashed(bool vertical, bool horizontal);
     // Whether the last Draw came from the kept picture.

@@ -6,11 +6,14 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
-void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
-    m_lastVertexCount = 0;
-    m_lastRedraw = false;
+namespace {
+
+constexpr int32_t kNothingChanged = std::numeric_limits<int32_t>::max();
+
+void SetUpState(int width, int height) {
     glViewport(0, 0, width, height);
     // OpenGL's own coordinates: x and y from -1 to 1 across the viewport.
     glMatrixMode(GL_PROJECTION);
@@ -21,6 +24,14 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
     glLineWidth(1.0f);
+}
+
+}  // namespace
+
+void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
+    m_lastVertexCount = 0;
+    m_lastRedraw = false;
+    SetUpState(width, height);
 
     TraceScale scale;
     SampleSpan span;
@@ -48,7 +59,6 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
 
     glColor3f(0.0f, 0.0f, 1.0f);
     const Geometry geometry{width, height, scale.sx, scale.sy, span.first};
-    constexpr int32_t kNothingChanged = std::numeric_limits<int32_t>::max();
     if (Holds(m_keptDrawn, geometry, span.last)) {
         // The kept pixels, and the segments recorded since over them; once those are
         // many, the kept pixels take them in.
@@ -80,6 +90,75 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
     DrawReduced();
     m_pairsDrawn = {true, geometry, span.last};
     m_changedFrom = kNothingChanged;
+}
+
+bool ChartRenderer::PaintOver(int width, int height, const ChartSource* source, PixelBox& changed) {
+    changed = {};
+    if (m_drawing != TraceDrawing::kKept || !m_painted.valid) return false;
+    TraceScale scale;
+    SampleSpan span;
+    const Painted painted = WhatWouldBePainted(width, height, source, scale, span);
+    if (painted.width != m_painted.width || painted.height != m_painted.height ||
+        painted.trace != m_painted.trace)
+        return false;
+    if (!painted.trace) return true;  // the grid alone, as it is
+    // Only samples recorded after those drawn may be added to the frame; one drawn that
+    // changed asks for the whole frame.
+    if (!(painted.geometry == m_painted.geometry) || span.last < m_painted.last) return false;
+    SyncSamples(*source, span.last);
+    if (m_changedSincePaint < m_painted.last) return false;
+
+    m_lastVertexCount = 0;
+    m_lastRedraw = false;
+    SetUpState(width, height);
+    ChartGrid::SetTraceLineState();
+    glColor3f(0.0f, 0.0f, 1.0f);
+    if (span.last > m_painted.last) {
+        // Drawn segment by segment, a strip lights the pixels of the whole strip.
+        DrawStrip(*source, scale, m_painted.last, span.last);
+        changed = PixelsNear(m_strip, width, height);
+    }
+    // What the paint of the whole frame would keep, it keeps from this frame, which holds
+    // the same pixels.
+    const Geometry& geometry = painted.geometry;
+    if (Holds(m_keptDrawn, geometry, span.last)) {
+        if (span.last - m_keptDrawn.last > kPendingMost && KeepFrameTrace(width, height)) {
+            m_keptDrawn.last = span.last;
+            m_changedFrom = kNothingChanged;
+        }
+    } else if (Holds(m_pairsDrawn, geometry, span.last)) {
+        m_pairsDrawn.valid = false;
+        if (KeepFrameTrace(width, height)) {
+            m_keptDrawn = {true, geometry, span.last};
+            m_changedFrom = kNothingChanged;
+        }
+    }
+    m_painted = painted;
+    m_changedSincePaint = kNothingChanged;
+    return true;
+}
+
+// The pixels that segments through these clip-space vertices may light: those a line
+// can reach, half a pixel and its rounding around them, and a pixel more.
+PixelBox ChartRenderer::PixelsNear(const std::vector<TracePoint>& vertices, int width, int height) {
+    if (vertices.empty()) return {};
+    float left = vertices[0].x, right = left, bottom = vertices[0].y, top = bottom;
+    for (const TracePoint& p : vertices) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    auto pixel = [](float clip, int size) {
+        const double at = (static_cast<double>(clip) + 1.0) * size / 2.0;
+        return std::clamp(at, -4.0, size + 4.0);
+    };
+    const int x0 = std::max(0, static_cast<int>(std::floor(pixel(left, width))) - 2);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(pixel(right, width))) + 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(pixel(bottom, height))) - 2);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(pixel(top, height))) + 2);
+    if (x0 >= x1 || y0 >= y1) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 ChartRenderer::Painted ChartRenderer::WhatWouldBePainted(int width, int height,

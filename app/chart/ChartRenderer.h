@@ -18,6 +18,12 @@ struct ChartSource {
     const int32_t* samples = nullptr;  // sample number 1 at index 0
 };
 
+// Pixels of the viewport, from its bottom left.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 enum class TraceDrawing {
     // The chart's way. After a change of scale (or of the samples already drawn) the
     // visible samples are reduced per pixel column, from a min/max summary of the buffer,
@@ -39,6 +45,12 @@ public:
     // width x height pixels. Without a source, the grid alone. The context must stay the
     // same from one paint to the next (the kept trace lives in it).
     void Paint(int width, int height, const ChartSource* source);
+
+    // Draws, over the frame the last Paint or PaintOver left in the back buffer, what Paint
+    // would draw differently now: the segments of the samples recorded since, at the same
+    // size and scales. changed gets the pixels they may touch (empty when none). False,
+    // drawing nothing, when the frame must be painted whole.
+    bool PaintOver(int width, int height, const ChartSource* source, PixelBox& changed);
 
     // Whether Paint would draw again what the last one drew: the same size, scales and
     // visible samples, none of them changed since. Takes note of the samples' changes for
@@ -91,6 +103,7 @@ private:
     };
     Painted WhatWouldBePainted(int width, int height, const ChartSource* source, TraceScale& scale,
                                SampleSpan& span) const;
+    static PixelBox PixelsNear(const std::vector<TracePoint>& vertices, int width, int height);
     // Brings the summary to the samples up to sample number last and notes what changed.
     void SyncSamples(const ChartSource& source, int32_t last);
 

@@ -13,6 +13,12 @@ namespace ui {
 
 class Dialog;
 
+// Pixels of a GL frame, counted from its bottom left as OpenGL counts them.
+struct GlPixels {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 class GlRenderer {
 public:
     virtual ~GlRenderer() = default;
@@ -23,6 +29,12 @@ public:
     // again the very frame the window shows, which the repaint then leaves out. A window
     // exposed again is always painted.
     virtual bool WouldRepaintTheSame(int /*width*/, int /*height*/) { return false; }
+    // Asked instead of PaintGl, context current, when the back buffer holds the frame
+    // painted last at this size (the window shows frames by copying the back buffer, which
+    // leaves it as it was): draws over it only what changed and sets changed to the pixels
+    // it touched (empty when none), which alone are then shown. False when it cannot:
+    // PaintGl then paints the whole frame.
+    virtual bool PaintGlOver(int /*width*/, int /*height*/, GlPixels& /*changed*/) { return false; }
 };
 
 class GlChildWindow {
@@ -41,6 +53,8 @@ public:
     bool GrabFrame(std::vector<uint8_t>& rgba, int& width, int& height);
     Rect GetRectInParent() const;
     int PaintCount() const;
+    // Frames shown by copying only the part of them that changed.
+    int PartShowCount() const;
     void Destroy();
 
     struct Impl;

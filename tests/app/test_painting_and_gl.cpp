@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdlib>
 
 #include "UiTestSupport.h"
@@ -228,6 +230,86 @@ TEST_F(DisplayTest, GlChildWindowLeavesOutRepaintsOfTheFrameItShows) {
     EXPECT_FALSE(dlg.chart.IsCreated());
     EXPECT_EQ(renderer.releases, 1);
     EXPECT_TRUE(renderer.contextEveryTime);
+}
+
+// Paints the frame blue; over it, a red square that moves right at each paint.
+class OverRenderer : public ui::GlRenderer {
+public:
+    int wholePaints = 0, overPaints = 0, squareX = 20;
+    std::vector<int> squares;  // the x of each square drawn
+    void PaintGl(int width, int height) override {
+        ++wholePaints;
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    bool PaintGlOver(int, int, ui::GlPixels& changed) override {
+        ++overPaints;
+        squareX += 30;
+        squares.push_back(squareX);
+        changed = {squareX, 40, 10, 10};
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(changed.x, changed.y, changed.width, changed.height);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        return true;
+    }
+};
+
+class OverDlg : public ui::Dialog {
+public:
+    explicit OverDlg(OverRenderer* renderer) : Dialog(GlDlg::Tpl()), renderer_(renderer) {}
+    ui::GlChildWindow chart;
+
+protected:
+    bool OnInitDialog() override {
+        Dialog::OnInitDialog();
+        chart.Create(*this, {170, 75, 450, 375}, renderer_, 7);
+        return true;
+    }
+
+private:
+    OverRenderer* renderer_;
+};
+
+// With frames shown by copies of the back buffer, a repaint draws over the last frame and
+// shows only what it changed: the screen keeps the squares of the earlier paints, which
+// the back buffer still holds. Where the display cannot copy, every paint is whole.
+TEST_F(DisplayTest, GlChildWindowShowsOnlyWhatAPaintOverTheLastFrameChanged) {
+    OverRenderer renderer;
+    OverDlg dlg(&renderer);
+    RunModal(dlg, [&] {
+        ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > 0; }));
+        for (int i = 0; i < 3; ++i) {
+            const int before = dlg.chart.PaintCount();
+            dlg.chart.Invalidate();
+            ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > before; }));
+        }
+        if (renderer.overPaints == 0) GTEST_SKIP() << "no GLX_MESA_copy_sub_buffer here";
+        EXPECT_EQ(renderer.wholePaints, 1);
+        EXPECT_GE(renderer.overPaints, 3);
+        EXPECT_GE(dlg.chart.PartShowCount(), 3);
+        // What the screen shows, read from the X server.
+        QWidget* window = uitest::FindModal(QStringLiteral("Graphique"));
+        ASSERT_NE(window, nullptr);
+        QWidget* gl = window->findChild<QWidget*>(QStringLiteral("gl_7"));
+        ASSERT_NE(gl, nullptr);
+        uitest::Pump(50);
+        const QPoint at = gl->mapToGlobal(QPoint(0, 0));
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 280, 300).toImage();
+        ASSERT_EQ(shown.width(), 280);
+        // Each square 30 pixels right of the last, rows 40 to 49 from the bottom: 250 to 259
+        // from the top; blue between them and above.
+        for (int x : renderer.squares) {
+            EXPECT_EQ(shown.pixelColor(x + 5, 255), QColor(Qt::red)) << x;
+            EXPECT_EQ(shown.pixelColor(x + 20, 255), QColor(Qt::blue)) << x;
+            EXPECT_EQ(shown.pixelColor(x + 5, 100), QColor(Qt::blue)) << x;
+        }
+        EXPECT_EQ(shown.pixelColor(25, 255), QColor(Qt::blue));
+    });
 }
 
 }  // namespace

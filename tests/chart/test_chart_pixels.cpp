@@ -39,6 +39,12 @@ Frame DrawEverySample(const ChartSource& source) {
     return Draw(renderer, &source);
 }
 
+// A second canvas, for the drawing compared with frames kept in the first one's back buffer.
+GlCanvas& OtherCanvas() {
+    static GlCanvas canvas(kWidth, kHeight);
+    return canvas;
+}
+
 ChartSource Source(const std::vector<int32_t>& samples, int32_t position, int32_t amplitude) {
     ChartSource source;
     source.sliderPosition = position;
@@ -456,6 +462,70 @@ TEST_F(ChartPixels, RepaintOfTheSameFrameIsToldApartFromAChange) {
     ChartRenderer every(TraceDrawing::kEverySample);
     every.Paint(kWidth, kHeight, &source);
     EXPECT_FALSE(every.WouldRepaintTheSame(kWidth, kHeight, &source));
+}
+
+// Frames drawn over the last one, as the chart window shows them by copies of its back
+// buffer: during recordings at two scales, with a change of scale, a rewritten sample and
+// a restart between them, each frame has the pixels of every sample drawn afresh, and
+// differs from the last one only inside the pixels said to change.
+TEST_F(ChartPixels, FramesDrawnOverTheLastGiveThePixelsOfEverySample) {
+    std::mt19937 rng(5);
+    std::vector<int32_t> buffer(100000);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = int32_t(500 + 400 * std::sin(double(i) * 0.013)) + int32_t(rng() % 41) - 20;
+    ChartRenderer renderer(TraceDrawing::kKept);
+    ChartSource source = Source(buffer, 25000, 1023);
+    source.sampleCount = 2;
+    int over = 0, whole = 0;
+    Frame last;
+    auto paint = [&](const char* what, bool expectOver) {
+        SCOPED_TRACE(testing::Message() << what << ", count " << source.sampleCount);
+        Canvas().MakeCurrent();
+        PixelBox changed;
+        const bool drawnOver = renderer.PaintOver(kWidth, kHeight, &source, changed);
+        if (!drawnOver) renderer.Paint(kWidth, kHeight, &source);
+        EXPECT_EQ(drawnOver, expectOver);
+        over += drawnOver;
+        whole += !drawnOver;
+        const Frame frame = Canvas().Read();
+        OtherCanvas().MakeCurrent();
+        ChartRenderer every(TraceDrawing::kEverySample);
+        every.Paint(kWidth, kHeight, &source);
+        const Frame expected = OtherCanvas().Read();
+        std::string where;
+        EXPECT_EQ(DifferingPixels(frame, expected, where), 0) << where;
+        if (drawnOver && !last.pixels.empty()) {
+            int outside = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool inside = x >= changed.x && x < changed.x + changed.width &&
+                                        y >= changed.y && y < changed.y + changed.height;
+                    outside += !inside && !(frame.At(x, y) == last.At(x, y));
+                }
+            EXPECT_EQ(outside, 0) << "pixels changed outside the box said to change";
+        }
+        last = frame;
+    };
+    paint("first", false);
+    // A recording at the default scale, one to three samples a paint, past the right edge.
+    while (source.sampleCount < 700) {
+        source.sampleCount += 1 + int32_t(rng() % 3);
+        paint("recording", true);
+    }
+    source.sliderPosition = 5000000;
+    paint("every sample visible", false);
+    for (source.sampleCount = 90000; source.sampleCount < 91500; source.sampleCount += 37)
+        paint("dense recording", true);
+    buffer[500] = 1023 - buffer[500];
+    paint("a drawn sample rewritten", false);
+    // "Go": a new recording from the start over the old samples.
+    for (int i = 0; i < 30; ++i) buffer[size_t(i)] = 100 + 20 * i;
+    source.sampleCount = 30;
+    paint("restarted", false);
+    source.sampleCount = 90;
+    paint("restarted and growing", true);
+    EXPECT_GT(over, 250);
+    EXPECT_EQ(whole, 4);
 }
 
 TEST_F(ChartPixels, AmplitudeOf2046DrawsTheTraceAtHalfTheHeight) {

@@ -4,9 +4,11 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include "Dialog.h"
+#include "GlxCopy.h"
 #include "Internal.h"
 
 namespace ui {
@@ -57,17 +59,42 @@ public:
         if (!context_->makeCurrent(this)) return false;
         if (!initialized_) {
             initialized_ = true;
+            copy_ = glx_copy::AvailableForCurrent();
             renderer_->InitializeGl();
         }
         return true;
     }
 
-    void Render(bool swap) {
+    // Shows the pixels changed of the frame in the back buffer, context current. A copy
+    // leaves the back buffer as it was; a swap leaves it undefined.
+    void Show(const GlPixels& changed, int w, int h) {
+        if (copy_) {
+            if (!changed.empty()) {
+                glx_copy::CopyCurrent(changed.x, changed.y, changed.width, changed.height);
+                if (changed.width < w || changed.height < h) ++partsShown_;
+            }
+            holds_ = true;
+            heldWidth_ = w;
+            heldHeight_ = h;
+        } else {
+            context_->swapBuffers(this);
+            holds_ = false;
+        }
+        shown_ = true;
+    }
+
+    // Paints the frame, over the last one when the renderer can, and shows what changed;
+    // the whole frame when whole is set or the screen lost it.
+    void Render(bool whole) {
         if (!MakeCurrent()) return;
-        renderer_->PaintGl(width(), height());
+        const int w = width(), h = height();
+        GlPixels changed;
+        const bool over =
+            holds_ && w == heldWidth_ && h == heldHeight_ && renderer_->PaintGlOver(w, h, changed);
+        if (!over) renderer_->PaintGl(w, h);
         ++*paints_;
-        if (swap) context_->swapBuffers(this);
-        shown_ = swap;
+        if (!over || whole || !shown_) changed = {0, 0, w, h};
+        Show(changed, w, h);
     }
 
     bool Grab(std::vector<uint8_t>& rgba, int& w, int& h) {
@@ -85,10 +112,12 @@ public:
         const size_t row = size_t(w) * 4;
         for (int y = 0; y < h; ++y)
             std::copy_n(raw.data() + size_t(h - 1 - y) * row, row, rgba.data() + size_t(y) * row);
-        context_->swapBuffers(this);
-        shown_ = true;
+        Show({0, 0, w, h}, w, h);
         return true;
     }
+
+    // How many frames were shown by copying part of the back buffer, not the whole.
+    int PartsShown() const { return partsShown_; }
 
     bool HasContext() { return EnsureContext(); }
 
@@ -97,6 +126,7 @@ protected:
         shown_ = false;  // what the screen showed there may be gone
         if (isExposed()) Render(true);
     }
+    void resizeEvent(QResizeEvent*) override { holds_ = false; }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::PlatformSurface &&
             static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
@@ -105,7 +135,7 @@ protected:
         }
         if (e->type() == QEvent::UpdateRequest) {
             if (isExposed() && !(shown_ && renderer_->WouldRepaintTheSame(width(), height())))
-                Render(true);
+                Render(false);
             return true;
         }
         return QWindow::event(e);
@@ -116,7 +146,11 @@ private:
     int* paints_;
     QOpenGLContext* context_ = nullptr;
     bool initialized_ = false;
-    bool shown_ = false;  // the screen shows the last frame painted, swapped whole
+    bool shown_ = false;  // the screen shows the last frame painted
+    bool copy_ = false;   // frames are shown by copies of the back buffer
+    bool holds_ = false;  // the back buffer holds the last frame painted, of this size:
+    int heldWidth_ = 0, heldHeight_ = 0;
+    int partsShown_ = 0;
 };
 
 }  // namespace
@@ -173,6 +207,10 @@ Rect GlChildWindow::GetRectInParent() const {
 
 int GlChildWindow::PaintCount() const {
     return d_->paints;
+}
+
+int GlChildWindow::PartShowCount() const {
+    return IsCreated() ? d_->surface->PartsShown() : 0;
 }
 
 void GlChildWindow::Destroy() {
