@@ -154,3 +154,8 @@ bool PanelTextChanged() {
     FormatPage(TakePose(), now);
     return !(now == g_shown);
 }
+
+bool PanelLinesFromTexture() {
+    using Way = panel_glyphs::ComposedLines::Way;
+    return Lines().title.way == Way::kTexture && Lines().body.way == Way::kTexture;
+}
