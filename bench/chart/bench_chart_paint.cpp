@@ -2,14 +2,19 @@
 // (visible samples reduced per pixel column) against the old way (one strip vertex per
 // recorded sample), for recordings of several lengths at the default scale and at a
 // scale where all 100000 samples are visible. Each iteration is one whole paint, grid
-// included, finished by glFinish; "swap" adds the buffer swap to the screen.
+// included, finished by glFinish; "swap" adds the buffer swap to the screen. The "over"
+// mode paints as the chart window does during a recording: only the new segments over the
+// frame the back buffer holds, shown by copying the pixels they touch
+// (GLX_MESA_copy_sub_buffer), where "swap" is asked.
 // Run under xvfb-run on the cores the program gets (taskset -c 0,1).
 #include <GL/freeglut.h>
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +55,18 @@ const std::vector<int32_t>& Samples(bool noise) {
     return v;
 }
 
-enum Mode { kEvery = 0, kKeptSteady = 1, kKeptGrowing = 2, kKeptRescaled = 3 };
+enum Mode { kEvery = 0, kKeptSteady = 1, kKeptGrowing = 2, kKeptRescaled = 3, kOver = 4 };
+
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+CopySubBuffer FindCopySubBuffer() {
+    Display* const display = glXGetCurrentDisplay();
+    const char* extensions =
+        display ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+    return reinterpret_cast<CopySubBuffer>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
 
 const char* ModeName(int mode) {
     switch (mode) {
@@ -60,6 +76,8 @@ const char* ModeName(int mode) {
             return "kept, nothing new";
         case kKeptGrowing:
             return "kept, one new sample per paint";
+        case kOver:
+            return "over the last frame, one new sample per paint";
         default:
             return "kept, scale changed at each paint";
     }
@@ -77,20 +95,36 @@ void BM_ChartPaint(benchmark::State& state) {
     ChartSource source;
     source.sliderPosition = position;
     source.amplitude = 1023;
-    source.sampleCount =
-        mode == kKeptGrowing ? count - static_cast<int32_t>(state.max_iterations) : count;
+    const bool growing = mode == kKeptGrowing || mode == kOver;
+    source.sampleCount = growing ? count - static_cast<int32_t>(state.max_iterations) : count;
     source.samples = Samples(state.range(3) == 1).data();
     renderer.Paint(kWidth, kHeight, &source);  // the first paint draws the trace whole
-    int vertices = 0;
+    const CopySubBuffer copy = mode == kOver && swap ? FindCopySubBuffer() : nullptr;
+    if (mode == kOver && swap && copy == nullptr) {
+        state.SkipWithError("no GLX_MESA_copy_sub_buffer");
+        return;
+    }
+    int vertices = 0, over = 0;
     for (auto _ : state) {
-        if (mode == kKeptGrowing) ++source.sampleCount;
+        if (growing) ++source.sampleCount;
         if (mode == kKeptRescaled) source.amplitude = source.amplitude == 1023 ? 1022 : 1023;
-        renderer.Paint(kWidth, kHeight, &source);
-        if (swap) glutSwapBuffers();
+        PixelBox changed{0, 0, kWidth, kHeight};
+        const bool drawnOver =
+            mode == kOver && renderer.PaintOver(kWidth, kHeight, &source, changed);
+        if (!drawnOver) renderer.Paint(kWidth, kHeight, &source);
+        over += drawnOver;
+        if (copy != nullptr) {
+            if (!changed.empty())
+                copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), changed.x, changed.y,
+                     changed.width, changed.height);
+        } else if (swap) {
+            glutSwapBuffers();
+        }
         glFinish();
         vertices = std::max(vertices, renderer.LastTraceVertexCount());
     }
     state.counters["vertices"] = vertices;
+    if (mode == kOver) state.counters["over"] = over;
     state.SetLabel(std::string(ModeName(mode)) + (state.range(3) ? ", noise" : ", glove") +
                    (swap ? ", swap" : ""));
 }
@@ -105,6 +139,10 @@ void Cases(benchmark::internal::Benchmark* b) {
     b->Args({390, 25000, kKeptGrowing, 0, 1});
     b->Args({100000, 5000000, kEvery, 0, 1});
     b->Args({100000, 5000000, kKeptGrowing, 0, 1});
+    for (int swap : {0, 1}) {
+        b->Args({390, 25000, kOver, 0, swap});
+        b->Args({100000, 5000000, kOver, 0, swap});
+    }
 }
 
 BENCHMARK(BM_ChartPaint)->Apply(Cases)->Unit(benchmark::kMicrosecond)->Iterations(400);
