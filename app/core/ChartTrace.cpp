@@ -18,7 +18,11 @@ constexpr double kCoreMargin = 1.0 / 128.0;
 // huge coordinates are held at a distance that no viewport reaches.
 constexpr double kFarAway = 1 << 20;
 int FloorInt(double v) {
-    return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
+    // Truncation, one step down for negative fractions: std::floor's result for every
+    // value held within kFarAway, without its rounding-mode sequence.
+    const double held = std::clamp(v, -kFarAway, kFarAway);
+    const int t = static_cast<int>(held);
+    return t - (static_cast<double>(t) > held ? 1 : 0);
 }
 
 // L1 distance from (x, y) to the pixel centre (cx, cy): the pixel's diamond is where it
@@ -419,7 +423,10 @@ void TraceReducer::FindPieces() {
         }
         const int32_t v = m_values[j - 1];
         if (m_values[j] != v) {
-            m_pieces.push_back({j, j + 1, false});
+            Piece segment;
+            segment.first = j;
+            segment.last = j + 1;
+            m_pieces.push_back(segment);
             ++j;
             continue;
         }
@@ -440,10 +447,13 @@ void TraceReducer::MarkSure(int column, int row) {
                static_cast<size_t>(row)] = 1;
 }
 
-void TraceReducer::GatherSegmentEvidence(int32_t a) {
+TraceReducer::SegmentEnds TraceReducer::EndsOf(int32_t a) const {
+    return {WindowX(a), WindowY(m_values[a - 1]), WindowX(a + 1), WindowY(m_values[a])};
+}
+
+void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     const size_t stride = static_cast<size_t>(m_height + 1);
-    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
-    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
+    const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
     const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
 
     // A steep segment inside one column lights, in every row strictly between its end
@@ -530,36 +540,66 @@ bool TraceReducer::Sure(int column, int row) const {
 
 // ---- What must be drawn as it is ------------------------------------------------------
 
+namespace {
+
+// The first row of from..to whose mark is 0, or to + 1. Marks are 0 or 1, so eight rows
+// all surely lit read as one word; the ranges are mostly a few rows, too short for memchr.
+int NextRowNotSure(const uint8_t* marks, int from, int to) {
+    constexpr uint64_t kAllSure = 0x0101010101010101u;
+    int r = from;
+    for (; r + 8 <= to + 1; r += 8) {
+        uint64_t word;
+        std::memcpy(&word, marks + r, sizeof word);
+        if (word != kAllSure) break;
+    }
+    while (r <= to && marks[r] != 0) ++r;
+    return r;
+}
+
+}  // namespace
+
 // A segment is needed when some pixel it may light is not surely lit. It may light a
-// pixel only when it comes near the pixel's diamond.
-bool TraceReducer::SegmentNeeded(int32_t a) const {
+// pixel only when it comes near the pixel's diamond. When it is needed, need (if given)
+// tells why.
+bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
-    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
-    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
+    const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
     const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
     const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
     const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
     const int colTo = std::min(FloorInt(std::max(xa, xb) + kMargin), m_width - 1);
     if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
-    if (colTo - colFrom > 2) return true;
+    if (colTo - colFrom > 2) {
+        if (need) need->wide = true;
+        return true;
+    }
     int checks = 0;
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = colFrom; c <= colTo; ++c) {
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
-        const uint8_t* end = marks + rowTo + 1;
-        // The rows not sure, found a byte at a time by the library's search.
-        for (const uint8_t* at = marks + rowFrom;
-             (at = static_cast<const uint8_t*>(
-                  std::memchr(at, 0, static_cast<size_t>(end - at)))) != nullptr;
-             ++at) {
-            if (++checks > kMostChecks) return true;
-            const int r = static_cast<int>(at - marks);
-            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
+        for (int r = NextRowNotSure(marks, rowFrom, rowTo); r <= rowTo;
+             r = NextRowNotSure(marks, r + 1, rowTo)) {
+            if (++checks > kMostChecks) return true;  // need stays without a pixel
+            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin) {
+                if (need) {
+                    need->column = c;
+                    need->row = r;
+                }
                 return true;
-            if (at + 1 >= end) break;
+            }
         }
     }
     return false;
+}
+
+// Whether a segment found needed before more pixels were proven still is. The rows not
+// surely lit now are some of those then, in the same order, and those before the pixel
+// that made it needed were all too far: while that pixel is still not sure, the same
+// search stops there with the same answer.
+bool TraceReducer::StillNeeded(const Piece& segment) const {
+    if (segment.need.wide) return true;
+    if (segment.need.column >= 0 && !Sure(segment.need.column, segment.need.row)) return true;
+    return SegmentNeeded(EndsOf(segment.first), nullptr);
 }
 
 void TraceReducer::EmitSegment(int32_t a) {
@@ -637,26 +677,27 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
         if (!piece.run) {
             // A segment whose pixels are all proven already proves nothing new, and the
             // proof only grows: it is done with.
-            if (!SegmentNeeded(piece.first))
+            const SegmentEnds ends = EndsOf(piece.first);
+            if (!SegmentNeeded(ends, &piece.need))
                 piece.done = true;
             else
-                GatherSegmentEvidence(piece.first);
+                GatherSegmentEvidence(piece.first, ends);
             continue;
         }
         GatherRunEvidence(piece);
         // A short run's segments may be long enough to prove pixels one by one.
         if (piece.last - piece.first <= kShortRun)
-            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k);
+            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k, EndsOf(k));
     }
 
     m_emittedUpTo = m_span.first;
     m_lastEmitted = m_span.first - 2;
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
-            if (!piece.done && SegmentNeeded(piece.first)) EmitSegment(piece.first);
+            if (!piece.done && StillNeeded(piece)) EmitSegment(piece.first);
         } else if (piece.last - piece.first <= kShortRun) {
             for (int32_t k = piece.first; k < piece.last; ++k)
-                if (SegmentNeeded(k)) EmitSegment(k);
+                if (SegmentNeeded(EndsOf(k), nullptr)) EmitSegment(k);
         } else {
             EmitRunNeeds(piece);
         }

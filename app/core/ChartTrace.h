@@ -135,12 +135,25 @@ private:
     struct ValueBand {
         int32_t low = 0, high = -1;
     };
+    // What a segment found needed rests on, so that the answer can be kept while it holds:
+    // a segment too wide for the check is needed whatever is proven; otherwise, while the
+    // pixel that made it needed stays not surely lit, no other pixel comes into play before
+    // it (the proof only grows). Without that pixel the question must be asked again.
+    struct Need {
+        bool wide = false;
+        int column = -1, row = -1;
+    };
     // What is looked at one by one: a segment from sample number first to first + 1, or
     // a run of equal values from first to last.
     struct Piece {
         int32_t first = 0, last = 0;
         bool run = false;
         bool done = false;  // a segment known not to be needed
+        Need need;          // why a segment not done was needed
+    };
+    // A segment's two ends in window coordinates.
+    struct SegmentEnds {
+        double xa = 0.0, ya = 0.0, xb = 0.0, yb = 0.0;
     };
 
     double WindowX(int32_t i) const;
@@ -155,12 +168,14 @@ private:
     void FindStretches();
     const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
     void FindPieces();
-    void GatherSegmentEvidence(int32_t a);
+    SegmentEnds EndsOf(int32_t a) const;
+    void GatherSegmentEvidence(int32_t a, const SegmentEnds& ends);
     void GatherRunEvidence(const Piece& run);
     void MarkSure(int column, int row);
     void MarkCoreRows();
     bool Sure(int column, int row) const;
-    bool SegmentNeeded(int32_t a) const;
+    bool SegmentNeeded(const SegmentEnds& ends, Need* need) const;
+    bool StillNeeded(const Piece& segment) const;
     void EmitRunNeeds(const Piece& run);
     void EmitSegment(int32_t a);
     bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,

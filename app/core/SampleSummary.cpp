@@ -113,59 +113,13 @@ SampleSummary::Extremes SampleSummary::Range(int32_t from, int32_t to) const {
     return e;
 }
 
-int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+// Blocks are opened down to those of kFan values, which are read value by value: a plain
+// loop over sixteen values costs less than a step of the tree for each. So are the values
+// before the first whole block of the range and after the last.
+template <class Hit, class MayHold>
+int32_t SampleSummary::FirstWhere(int32_t from, int32_t to, Hit hit, MayHold mayHold) const {
     const int top = static_cast<int>(m_levels.size()) - 1;
-    int64_t pos = from;
-    while (pos <= to) {
-        // The largest block that starts at pos and ends within the range.
-        int level = 0;
-        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
-               pos + SpanOf(level + 1) - 1 <= to)
-            ++level;
-        size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (!Outside(level, entry, lo, hi)) {
-            pos += SpanOf(level);
-            continue;
-        }
-        // Some value below it lies outside: the first such child, down to the values.
-        while (level > 0) {
-            --level;
-            entry *= kFan;
-            while (!Outside(level, entry, lo, hi)) ++entry;
-        }
-        return static_cast<int32_t>(entry);
-    }
-    return to + 1;
-}
-
-int32_t SampleSummary::PrevOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
-    const int top = static_cast<int>(m_levels.size()) - 1;
-    int64_t pos = to;
-    while (pos >= from) {
-        // The largest block that ends at pos and starts within the range.
-        int level = 0;
-        while (level < top && ((pos + 1) & (SpanOf(level + 1) - 1)) == 0 &&
-               pos + 1 - SpanOf(level + 1) >= from)
-            ++level;
-        size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (!Outside(level, entry, lo, hi)) {
-            pos -= SpanOf(level);
-            continue;
-        }
-        while (level > 0) {
-            --level;
-            entry = entry * kFan + (kFan - 1);
-            while (!Outside(level, entry, lo, hi)) --entry;
-        }
-        return static_cast<int32_t>(entry);
-    }
-    return from - 1;
-}
-
-int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
-    if (lo > hi) return to + 1;
-    const int top = static_cast<int>(m_levels.size()) - 1;
-    // The largest block that starts at pos and ends within the range.
+    // The largest block that starts at pos and ends within the range (0: none).
     auto largest = [&](int64_t pos) {
         int level = 0;
         while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
@@ -176,14 +130,79 @@ int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t 
     int64_t pos = from;
     int level = largest(pos);
     while (pos <= to) {
-        const size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (Lowest(level, entry) <= hi && Highest(level, entry) >= lo) {
-            if (level == 0) return static_cast<int32_t>(pos);
-            --level;  // its first child, at the same place
-            continue;
+        if (level > 0) {
+            if (!mayHold(level, static_cast<size_t>(pos >> (4 * level)))) {
+                pos += SpanOf(level);
+                level = largest(pos);
+                continue;
+            }
+            if (level > 1) {
+                --level;  // its first child, at the same place
+                continue;
+            }
         }
-        pos += SpanOf(level);
+        // The values up to the end of this block of kFan, or of the range.
+        const int64_t end = std::min<int64_t>(to, pos | (kFan - 1));
+        for (; pos <= end; ++pos)
+            if (hit(static_cast<size_t>(pos))) return static_cast<int32_t>(pos);
         level = largest(pos);
     }
     return to + 1;
+}
+
+template <class Hit, class MayHold>
+int32_t SampleSummary::LastWhere(int32_t from, int32_t to, Hit hit, MayHold mayHold) const {
+    const int top = static_cast<int>(m_levels.size()) - 1;
+    // The largest block that ends at pos and starts within the range (0: none).
+    auto largest = [&](int64_t pos) {
+        int level = 0;
+        while (level < top && ((pos + 1) & (SpanOf(level + 1) - 1)) == 0 &&
+               pos + 1 - SpanOf(level + 1) >= from)
+            ++level;
+        return level;
+    };
+    int64_t pos = to;
+    int level = largest(pos);
+    while (pos >= from) {
+        if (level > 0) {
+            if (!mayHold(level, static_cast<size_t>(pos >> (4 * level)))) {
+                pos -= SpanOf(level);
+                level = largest(pos);
+                continue;
+            }
+            if (level > 1) {
+                --level;  // its last child, at the same place
+                continue;
+            }
+        }
+        const int64_t start = std::max<int64_t>(from, pos & ~(kFan - 1));
+        for (; pos >= start; --pos)
+            if (hit(static_cast<size_t>(pos))) return static_cast<int32_t>(pos);
+        level = largest(pos);
+    }
+    return from - 1;
+}
+
+int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    const int32_t* v = Values();
+    return FirstWhere(
+        from, to, [&](size_t i) { return v[i] < lo || v[i] > hi; },
+        [&](int level, size_t entry) { return Outside(level, entry, lo, hi); });
+}
+
+int32_t SampleSummary::PrevOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    const int32_t* v = Values();
+    return LastWhere(
+        from, to, [&](size_t i) { return v[i] < lo || v[i] > hi; },
+        [&](int level, size_t entry) { return Outside(level, entry, lo, hi); });
+}
+
+int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    if (lo > hi) return to + 1;
+    const int32_t* v = Values();
+    return FirstWhere(
+        from, to, [&](size_t i) { return v[i] >= lo && v[i] <= hi; },
+        [&](int level, size_t entry) {
+            return Lowest(level, entry) <= hi && Highest(level, entry) >= lo;
+        });
 }
