@@ -215,18 +215,25 @@ bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) co
 // pixel's diamond downwards from such a vertex lights nothing there, so such a vertex
 // spoils the proof of the cores. The band reaches twice the snapping above the line, and
 // a hair below it for the rounding of the window coordinates.
+// The bands depend on the vertical scale and the height alone, so a change of the
+// horizontal scale (a drag of the slider) keeps them.
 void TraceReducer::FindRowsAtRisk() {
+    if (m_rowBandsValid && m_rowBandsSy == m_scale.sy && m_rowBandsHeight == m_height) return;
     constexpr double kAbove = 1.0 / 256.0, kBelow = 1.0 / 4096.0;
     const ValueBand none{1, 0};
     m_risk.assign(static_cast<size_t>(m_height), none);
     m_belowRow.assign(static_cast<size_t>(m_height), none);
     m_aboveRow.assign(static_cast<size_t>(m_height), none);
+    m_riskyRows.clear();
     for (int r = 0; r < m_height; ++r) {
         const size_t k = static_cast<size_t>(r);
-        ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k]);
+        if (ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k])) m_riskyRows.push_back(r);
         ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
         ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
     }
+    m_rowBandsValid = true;
+    m_rowBandsSy = m_scale.sy;
+    m_rowBandsHeight = m_height;
 }
 
 // Whether a segment between two vertices of the core crosses row r whole, from a margin
@@ -297,9 +304,12 @@ void TraceReducer::FindCores() {
         } else if (lo <= hi) {
             m_sureFrom[static_cast<size_t>(c)] = lo;
             m_sureTo[static_cast<size_t>(c)] = hi;
-            for (int r = lo; r <= hi; ++r) {
+            // Only the rows whose centre line some value lies at risk on can be at risk.
+            for (auto row = std::lower_bound(m_riskyRows.begin(), m_riskyRows.end(), lo);
+                 row != m_riskyRows.end() && *row <= hi; ++row) {
+                const int r = *row;
                 const ValueBand& risk = m_risk[static_cast<size_t>(r)];
-                if (risk.low > risk.high || CrossesRowWhole(core, r)) continue;
+                if (CrossesRowWhole(core, r)) continue;
                 if (m_summary->NextInside(core.first - 1, core.last - 1, risk.low, risk.high) <=
                     core.last - 1)
                     m_atRisk.push_back(r);

@@ -193,6 +193,11 @@ private:
     std::vector<ValueBand> m_quiet;  // the quiet bands of every core
     // Per row, the values at risk on its centre line, and those a margin below and above it.
     std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;
+    std::vector<int> m_riskyRows;  // the rows whose band at risk holds some value
+    // The vertical scale and height the row bands were found for.
+    bool m_rowBandsValid = false;
+    float m_rowBandsSy = 0.0f;
+    int m_rowBandsHeight = 0;
     // Per column, the rows its core proves (from > to: none) and, in m_atRisk, those of
     // them where a vertex lies at risk.
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
