@@ -31,21 +31,24 @@ double DiamondDistance(double x, double y, double cx, double cy) {
     return std::fabs(x - cx) + std::fabs(y - cy);
 }
 
-// Smallest L1 distance between the segment p-q and (cx, cy). The distance is convex and
-// piecewise linear along the segment, so its minimum is at an end or where the segment
-// crosses the centre's row or column.
-double SegmentDiamondDistance(double px, double py, double qx, double qy, double cx, double cy) {
-    double best = std::min(DiamondDistance(px, py, cx, cy), DiamondDistance(qx, qy, cx, cy));
+// Whether the smallest L1 distance between the segment p-q and (cx, cy) is below reach.
+// The distance is convex and piecewise linear along the segment, so its minimum is at an
+// end or where the segment crosses the centre's row or column; each candidate is tried in
+// turn, the ends first, which need no division.
+bool SegmentComesNear(double px, double py, double qx, double qy, double cx, double cy,
+                      double reach) {
+    if (DiamondDistance(px, py, cx, cy) < reach || DiamondDistance(qx, qy, cx, cy) < reach)
+        return true;
     const double dx = qx - px, dy = qy - py;
     if (dx != 0.0) {
         const double t = (cx - px) / dx;
-        if (t > 0.0 && t < 1.0) best = std::min(best, std::fabs(py + t * dy - cy));
+        if (t > 0.0 && t < 1.0 && std::fabs(py + t * dy - cy) < reach) return true;
     }
     if (dy != 0.0) {
         const double t = (cy - py) / dy;
-        if (t > 0.0 && t < 1.0) best = std::min(best, std::fabs(px + t * dx - cx));
+        if (t > 0.0 && t < 1.0 && std::fabs(px + t * dx - cx) < reach) return true;
     }
-    return best;
+    return false;
 }
 
 }  // namespace
@@ -590,7 +593,7 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
         for (int r = NextRowNotSure(marks, rowFrom, rowTo); r <= rowTo;
              r = NextRowNotSure(marks, r + 1, rowTo)) {
             if (++checks > kMostChecks) return true;  // need stays without a pixel
-            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin) {
+            if (SegmentComesNear(xa, ya, xb, yb, c + 0.5, r + 0.5, 0.5 + 2 * kMargin)) {
                 if (need) {
                     need->column = c;
                     need->row = r;
@@ -602,14 +605,12 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     return false;
 }
 
-// Whether a segment found needed before more pixels were proven still is. The rows not
-// surely lit now are some of those then, in the same order, and those before the pixel
-// that made it needed were all too far: while that pixel is still not sure, the same
-// search stops there with the same answer.
-bool TraceReducer::StillNeeded(const Piece& segment) const {
-    if (segment.need.wide) return true;
-    if (segment.need.column >= 0 && !Sure(segment.need.column, segment.need.row)) return true;
-    return SegmentNeeded(EndsOf(segment.first), nullptr);
+// Whether a segment found needed before more pixels were proven surely still is. The
+// rows not surely lit now are some of those then, in the same order, and those before the
+// pixel that made it needed were all too far: while that pixel is still not sure, the
+// same search stops there with the same answer.
+bool TraceReducer::StillNeeded(const Need& need) const {
+    return need.wide || (need.column >= 0 && !Sure(need.column, need.row));
 }
 
 void TraceReducer::EmitSegment(int32_t a) {
@@ -704,7 +705,9 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     m_lastEmitted = m_span.first - 2;
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
-            if (!piece.done && StillNeeded(piece)) EmitSegment(piece.first);
+            if (!piece.done &&
+                (StillNeeded(piece.need) || SegmentNeeded(EndsOf(piece.first), nullptr)))
+                EmitSegment(piece.first);
         } else if (piece.last - piece.first <= kShortRun) {
             for (int32_t k = piece.first; k < piece.last; ++k)
                 if (SegmentNeeded(EndsOf(k), nullptr)) EmitSegment(k);

@@ -175,7 +175,7 @@ private:
     void MarkCoreRows();
     bool Sure(int column, int row) const;
     bool SegmentNeeded(const SegmentEnds& ends, Need* need) const;
-    bool StillNeeded(const Piece& segment) const;
+    bool StillNeeded(const Need& need) const;
     void EmitRunNeeds(const Piece& run);
     void EmitSegment(int32_t a);
     bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,
