@@ -436,10 +436,7 @@ void TraceReducer::FindPieces() {
         }
         const int32_t v = m_values[j - 1];
         if (m_values[j] != v) {
-            Piece segment;
-            segment.first = j;
-            segment.last = j + 1;
-            m_pieces.push_back(segment);
+            m_pieces.push_back({j, j + 1, false});
             ++j;
             continue;
         }
@@ -605,6 +602,18 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     return false;
 }
 
+// A segment whose pixels are all proven already proves nothing new: its evidence marks
+// only pixels that it comes near, inside its box (the rows a steep segment crosses in its
+// column, the pixel whose diamond it starts in), and those are all sure. As the proof
+// only grows, it is done with. Otherwise its evidence is gathered.
+void TraceReducer::LookAtSegment(int32_t a) {
+    const SegmentEnds ends = EndsOf(a);
+    Need need;
+    need.needed = SegmentNeeded(ends, &need);
+    if (need.needed) GatherSegmentEvidence(a, ends);
+    m_needs.push_back(need);
+}
+
 // Whether a segment found needed before more pixels were proven surely still is. The
 // rows not surely lit now are some of those then, in the same order, and those before the
 // pixel that made it needed were all too far: while that pixel is still not sure, the
@@ -684,33 +693,31 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowMarks.assign(cells, 0);
     MarkCoreRows();
-    for (Piece& piece : m_pieces) {
+    m_needs.clear();
+    for (const Piece& piece : m_pieces) {
         if (!piece.run) {
-            // A segment whose pixels are all proven already proves nothing new, and the
-            // proof only grows: it is done with.
-            const SegmentEnds ends = EndsOf(piece.first);
-            if (!SegmentNeeded(ends, &piece.need))
-                piece.done = true;
-            else
-                GatherSegmentEvidence(piece.first, ends);
+            LookAtSegment(piece.first);
             continue;
         }
         GatherRunEvidence(piece);
         // A short run's segments may be long enough to prove pixels one by one.
         if (piece.last - piece.first <= kShortRun)
-            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k, EndsOf(k));
+            for (int32_t k = piece.first; k < piece.last; ++k) LookAtSegment(k);
     }
 
     m_emittedUpTo = m_span.first;
     m_lastEmitted = m_span.first - 2;
+    const Need* need = m_needs.data();
+    auto emitIfNeeded = [&](int32_t a) {
+        if (need->needed && (StillNeeded(*need) || SegmentNeeded(EndsOf(a), nullptr)))
+            EmitSegment(a);
+        ++need;
+    };
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
-            if (!piece.done &&
-                (StillNeeded(piece.need) || SegmentNeeded(EndsOf(piece.first), nullptr)))
-                EmitSegment(piece.first);
+            emitIfNeeded(piece.first);
         } else if (piece.last - piece.first <= kShortRun) {
-            for (int32_t k = piece.first; k < piece.last; ++k)
-                if (SegmentNeeded(EndsOf(k), nullptr)) EmitSegment(k);
+            for (int32_t k = piece.first; k < piece.last; ++k) emitIfNeeded(k);
         } else {
             EmitRunNeeds(piece);
         }

@@ -135,21 +135,21 @@ private:
     struct ValueBand {
         int32_t low = 0, high = -1;
     };
-    // What a segment found needed rests on, so that the answer can be kept while it holds:
-    // a segment too wide for the check is needed whatever is proven; otherwise, while the
-    // pixel that made it needed stays not surely lit, no other pixel comes into play before
-    // it (the proof only grows). Without that pixel the question must be asked again.
-    struct Need {
-        bool wide = false;
-        int column = -1, row = -1;
-    };
     // What is looked at one by one: a segment from sample number first to first + 1, or
     // a run of equal values from first to last.
     struct Piece {
         int32_t first = 0, last = 0;
         bool run = false;
-        bool done = false;  // a segment known not to be needed
-        Need need;          // why a segment not done was needed
+    };
+    // What the look at a segment, before its evidence, found. Not needed: its pixels are
+    // all proven, and stay so. Needed, and too wide for the check: it stays needed.
+    // Otherwise, while the pixel that made it needed stays not surely lit, no other pixel
+    // comes into play before it (the proof only grows); without that pixel (column < 0)
+    // or once it is proven, the question must be asked again.
+    struct Need {
+        bool needed = false;
+        bool wide = false;
+        int column = -1, row = -1;
     };
     // A segment's two ends in window coordinates.
     struct SegmentEnds {
@@ -174,6 +174,7 @@ private:
     void MarkSure(int column, int row);
     void MarkCoreRows();
     bool Sure(int column, int row) const;
+    void LookAtSegment(int32_t a);
     bool SegmentNeeded(const SegmentEnds& ends, Need* need) const;
     bool StillNeeded(const Need& need) const;
     void EmitRunNeeds(const Piece& run);
@@ -203,6 +204,9 @@ private:
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
     std::vector<size_t> m_atRiskFrom, m_atRiskTo;
     std::vector<Piece> m_pieces;
+    // One per segment looked at one by one (those of the short runs included), in strip
+    // order: the evidence loop finds them, the emit loop reads them in the same order.
+    std::vector<Need> m_needs;
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
