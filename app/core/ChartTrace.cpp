@@ -20,7 +20,7 @@ constexpr double kFarAway = 1 << 20;
 int FloorInt(double v) {
     // Truncation, one step down for negative fractions: std::floor's result for every
     // value held within kFarAway, without its rounding-mode sequence.
-    const double held = std::clamp(v, -kFarAway, kFarAway);
+    const double held = std::max(-kFarAway, std::min(v, kFarAway));
     const int t = static_cast<int>(held);
     return t - (static_cast<double>(t) > held ? 1 : 0);
 }
@@ -33,22 +33,22 @@ double DiamondDistance(double x, double y, double cx, double cy) {
 
 // Whether the smallest L1 distance between the segment p-q and (cx, cy) is below reach.
 // The distance is convex and piecewise linear along the segment, so its minimum is at an
-// end or where the segment crosses the centre's row or column; each candidate is tried in
-// turn, the ends first, which need no division.
+// end or where the segment crosses the centre's row or column. Every candidate is
+// computed and the answers combined without branches, which would be mispredicted; a
+// crossing that does not exist (the segment parallel to the line, or crossing it
+// outside) counts for nothing.
 bool SegmentComesNear(double px, double py, double qx, double qy, double cx, double cy,
                       double reach) {
-    if (DiamondDistance(px, py, cx, cy) < reach || DiamondDistance(qx, qy, cx, cy) < reach)
-        return true;
     const double dx = qx - px, dy = qy - py;
-    if (dx != 0.0) {
-        const double t = (cx - px) / dx;
-        if (t > 0.0 && t < 1.0 && std::fabs(py + t * dy - cy) < reach) return true;
-    }
-    if (dy != 0.0) {
-        const double t = (cy - py) / dy;
-        if (t > 0.0 && t < 1.0 && std::fabs(px + t * dx - cx) < reach) return true;
-    }
-    return false;
+    const double tx = (cx - px) / (dx != 0.0 ? dx : 1.0);
+    const double ty = (cy - py) / (dy != 0.0 ? dy : 1.0);
+    const int nearEnd = int(DiamondDistance(px, py, cx, cy) < reach) |
+                        int(DiamondDistance(qx, qy, cx, cy) < reach);
+    const int nearColumn = int(dx != 0.0) & int(tx > 0.0) & int(tx < 1.0) &
+                           int(std::fabs(py + tx * dy - cy) < reach);
+    const int nearRow = int(dy != 0.0) & int(ty > 0.0) & int(ty < 1.0) &
+                        int(std::fabs(px + ty * dx - cx) < reach);
+    return (nearEnd | nearColumn | nearRow) != 0;
 }
 
 }  // namespace
@@ -253,16 +253,20 @@ bool TraceReducer::CrossesRowWhole(const Core& core, int r) const {
         const int32_t v = m_values[i - 1];
         return v >= band.low && v <= band.high;
     };
-    // From a vertex on one side, a neighbour on the other.
+    // From a vertex on one side, a neighbour on the other. The vertices that follow a
+    // vertex on that side and lie there too are the next ones tried, without a search.
     auto search = [&](const ValueBand& side, const ValueBand& other) {
         int32_t from = core.first;
-        for (int t = 0; t < kTries && from <= core.last; ++t) {
-            const int32_t k =
-                m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
+        for (int t = 0; t < kTries && from <= core.last;) {
+            int32_t k = m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
             if (k > core.last) return false;
-            if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
-                return true;
-            from = k + 1;
+            do {
+                if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
+                    return true;
+                ++t;
+                ++k;
+            } while (t < kTries && k <= core.last && in(side, k));
+            from = k;
         }
         return false;
     };
@@ -425,8 +429,12 @@ void TraceReducer::FindPieces() {
             // From a quiet vertex, the first vertex that leaves its band: the segment
             // reaching it is looked at. The rest of the stretch may be quiet.
             if (const ValueBand* band = QuietBandOf(stretch, m_values[j - 1])) {
+                // Often the very next vertex leaves the band: no search for it.
+                const int32_t next = m_values[j];
                 const int32_t e =
-                    m_summary->NextOutside(j, stretch.last, band->low, band->high) + 1;
+                    (next < band->low || next > band->high)
+                        ? j + 1
+                        : m_summary->NextOutside(j + 1, stretch.last, band->low, band->high) + 1;
                 if (e > stretch.last + 1) {
                     j = stretch.last + 1;
                     continue;
@@ -434,18 +442,20 @@ void TraceReducer::FindPieces() {
                 j = e - 1;
             }
         }
+        // Pieces are written in place: a copy built on the stack is read back in wider
+        // words than it was written in, which stalls the processor's store forwarding.
         const int32_t v = m_values[j - 1];
+        Piece& piece = m_pieces.emplace_back();
         if (m_values[j] != v) {
-            m_pieces.push_back({j, j + 1, false});
+            piece.first = j;
+            piece.last = j + 1;
             ++j;
             continue;
         }
-        Piece run;
-        run.run = true;
-        run.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
-        run.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
-        m_pieces.push_back(run);
-        j = run.last;
+        piece.run = true;
+        piece.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
+        piece.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
+        j = piece.last;
     }
 }
 
@@ -552,18 +562,25 @@ bool TraceReducer::Sure(int column, int row) const {
 
 namespace {
 
-// The first row of from..to whose mark is 0, or to + 1. Marks are 0 or 1, so eight rows
-// all surely lit read as one word; the ranges are mostly a few rows, too short for memchr.
+// The first row of from..to whose mark is 0, or to + 1. Marks are 0 or 1 and every
+// column ends with a 0 past its last row (the buffer has room to read a word past the
+// last one), so eight rows are read at once and the search stops inside the column: the
+// ranges are mostly a few rows, where a byte loop's exit costs a mispredicted branch.
 int NextRowNotSure(const uint8_t* marks, int from, int to) {
-    constexpr uint64_t kAllSure = 0x0101010101010101u;
-    int r = from;
-    for (; r + 8 <= to + 1; r += 8) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (int r = from; r <= to; r += 8) {
         uint64_t word;
         std::memcpy(&word, marks + r, sizeof word);
-        if (word != kAllSure) break;
+        // The low bit of each byte set where the mark is 0; the first byte is the lowest.
+        const uint64_t notSure = ~word & 0x0101010101010101u;
+        if (notSure != 0) return std::min(r + (__builtin_ctzll(notSure) >> 3), to + 1);
     }
+    return to + 1;
+#else
+    int r = from;
     while (r <= to && marks[r] != 0) ++r;
     return r;
+#endif
 }
 
 }  // namespace
@@ -608,10 +625,9 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
 // only grows, it is done with. Otherwise its evidence is gathered.
 void TraceReducer::LookAtSegment(int32_t a) {
     const SegmentEnds ends = EndsOf(a);
-    Need need;
+    Need& need = m_needs.emplace_back();  // in place, as the pieces
     need.needed = SegmentNeeded(ends, &need);
     if (need.needed) GatherSegmentEvidence(a, ends);
-    m_needs.push_back(need);
 }
 
 // Whether a segment found needed before more pixels were proven surely still is. The
@@ -691,7 +707,7 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     FindPieces();
 
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
-    m_rowMarks.assign(cells, 0);
+    m_rowMarks.assign(cells + sizeof(uint64_t), 0);  // room for NextRowNotSure's last word
     MarkCoreRows();
     m_needs.clear();
     for (const Piece& piece : m_pieces) {

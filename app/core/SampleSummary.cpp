@@ -127,7 +127,10 @@ int32_t SampleSummary::FirstWhere(int32_t from, int32_t to, Hit hit, MayHold may
             ++level;
         return level;
     };
+    // Most searches end within a few values: those up to the first block are read first.
     int64_t pos = from;
+    for (const int64_t head = std::min<int64_t>(to, pos | (kFan - 1)); pos <= head; ++pos)
+        if (hit(static_cast<size_t>(pos))) return static_cast<int32_t>(pos);
     int level = largest(pos);
     while (pos <= to) {
         if (level > 0) {
@@ -162,6 +165,8 @@ int32_t SampleSummary::LastWhere(int32_t from, int32_t to, Hit hit, MayHold mayH
         return level;
     };
     int64_t pos = to;
+    for (const int64_t head = std::max<int64_t>(from, pos & ~(kFan - 1)); pos >= head; --pos)
+        if (hit(static_cast<size_t>(pos))) return static_cast<int32_t>(pos);
     int level = largest(pos);
     while (pos >= from) {
         if (level > 0) {
