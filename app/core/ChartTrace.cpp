@@ -622,12 +622,17 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
 // A segment whose pixels are all proven already proves nothing new: its evidence marks
 // only pixels that it comes near, inside its box (the rows a steep segment crosses in its
 // column, the pixel whose diamond it starts in), and those are all sure. As the proof
-// only grows, it is done with. Otherwise its evidence is gathered.
+// only grows, it is done with. Otherwise its evidence is gathered, and it may be sent.
 void TraceReducer::LookAtSegment(int32_t a) {
     const SegmentEnds ends = EndsOf(a);
-    Need& need = m_needs.emplace_back();  // in place, as the pieces
-    need.needed = SegmentNeeded(ends, &need);
-    if (need.needed) GatherSegmentEvidence(a, ends);
+    ToSend& send = m_toSend.emplace_back();  // in place, as the pieces
+    if (!SegmentNeeded(ends, &send.need)) {
+        m_toSend.pop_back();
+        return;
+    }
+    send.piece.first = a;
+    send.piece.last = a + 1;
+    GatherSegmentEvidence(a, ends);
 }
 
 // Whether a segment found needed before more pixels were proven surely still is. The
@@ -709,34 +714,27 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowMarks.assign(cells + sizeof(uint64_t), 0);  // room for NextRowNotSure's last word
     MarkCoreRows();
-    m_needs.clear();
+    m_toSend.clear();
     for (const Piece& piece : m_pieces) {
         if (!piece.run) {
             LookAtSegment(piece.first);
-            continue;
+        } else {
+            GatherRunEvidence(piece);
+            // A short run's segments may be long enough to prove pixels one by one.
+            if (piece.last - piece.first <= kShortRun)
+                for (int32_t k = piece.first; k < piece.last; ++k) LookAtSegment(k);
+            else
+                m_toSend.emplace_back().piece = piece;
         }
-        GatherRunEvidence(piece);
-        // A short run's segments may be long enough to prove pixels one by one.
-        if (piece.last - piece.first <= kShortRun)
-            for (int32_t k = piece.first; k < piece.last; ++k) LookAtSegment(k);
     }
 
     m_emittedUpTo = m_span.first;
     m_lastEmitted = m_span.first - 2;
-    const Need* need = m_needs.data();
-    auto emitIfNeeded = [&](int32_t a) {
-        if (need->needed && (StillNeeded(*need) || SegmentNeeded(EndsOf(a), nullptr)))
-            EmitSegment(a);
-        ++need;
-    };
-    for (const Piece& piece : m_pieces) {
-        if (!piece.run) {
-            emitIfNeeded(piece.first);
-        } else if (piece.last - piece.first <= kShortRun) {
-            for (int32_t k = piece.first; k < piece.last; ++k) emitIfNeeded(k);
-        } else {
-            EmitRunNeeds(piece);
-        }
+    for (const ToSend& send : m_toSend) {
+        if (send.piece.run)
+            EmitRunNeeds(send.piece);
+        else if (StillNeeded(send.need) || SegmentNeeded(EndsOf(send.piece.first), nullptr))
+            EmitSegment(send.piece.first);
     }
     return true;
 }

@@ -141,15 +141,20 @@ private:
         int32_t first = 0, last = 0;
         bool run = false;
     };
-    // What the look at a segment, before its evidence, found. Not needed: its pixels are
-    // all proven, and stay so. Needed, and too wide for the check: it stays needed.
-    // Otherwise, while the pixel that made it needed stays not surely lit, no other pixel
-    // comes into play before it (the proof only grows); without that pixel (column < 0)
-    // or once it is proven, the question must be asked again.
+    // Why the look at a segment, before its evidence, found it needed. Too wide for the
+    // check: it stays needed. Otherwise, while the pixel that made it needed stays not
+    // surely lit, no other pixel comes into play before it (the proof only grows);
+    // without that pixel (column < 0) or once it is proven, the question must be asked
+    // again. A segment found not needed has all its pixels proven, and stays so.
     struct Need {
-        bool needed = false;
         bool wide = false;
         int column = -1, row = -1;
+    };
+    // What may have to be sent: a segment found needed when looked at, or a long run,
+    // whose segments are chosen when it is sent.
+    struct ToSend {
+        Piece piece;
+        Need need;  // for a segment
     };
     // A segment's two ends in window coordinates.
     struct SegmentEnds {
@@ -204,9 +209,8 @@ private:
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
     std::vector<size_t> m_atRiskFrom, m_atRiskTo;
     std::vector<Piece> m_pieces;
-    // One per segment looked at one by one (those of the short runs included), in strip
-    // order: the evidence loop finds them, the emit loop reads them in the same order.
-    std::vector<Need> m_needs;
+    // In strip order: the evidence loop finds them, the emit loop goes through them.
+    std::vector<ToSend> m_toSend;
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
