@@ -417,9 +417,10 @@ const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Stretch& stretch,
 
 // The segments that may light a pixel the cores do not prove, in strip order: in each
 // stretch, a segment whose two ends do not lie in one quiet band of the stretch. A
-// segment between two equal values starts a run, taken whole.
-void TraceReducer::FindPieces() {
-    m_pieces.clear();
+// segment between two equal values starts a run, taken whole. Each is looked at as soon
+// as it is found, while its values are at hand; the evidence goes in the same order.
+void TraceReducer::LookAtPieces() {
+    m_pieceCount = 0;
     size_t st = 0;
     int32_t j = m_span.first;
     while (j < m_span.last) {
@@ -442,20 +443,19 @@ void TraceReducer::FindPieces() {
                 j = e - 1;
             }
         }
-        // Pieces are written in place: a copy built on the stack is read back in wider
-        // words than it was written in, which stalls the processor's store forwarding.
+        ++m_pieceCount;
         const int32_t v = m_values[j - 1];
-        Piece& piece = m_pieces.emplace_back();
         if (m_values[j] != v) {
-            piece.first = j;
-            piece.last = j + 1;
+            LookAtSegment(j);
             ++j;
             continue;
         }
-        piece.run = true;
-        piece.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
-        piece.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
-        j = piece.last;
+        Piece run;
+        run.run = true;
+        run.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
+        run.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
+        LookAtRun(run);
+        j = run.last;
     }
 }
 
@@ -623,6 +623,15 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
 // only pixels that it comes near, inside its box (the rows a steep segment crosses in its
 // column, the pixel whose diamond it starts in), and those are all sure. As the proof
 // only grows, it is done with. Otherwise its evidence is gathered, and it may be sent.
+void TraceReducer::LookAtRun(const Piece& run) {
+    GatherRunEvidence(run);
+    // A short run's segments may be long enough to prove pixels one by one.
+    if (run.last - run.first <= kShortRun)
+        for (int32_t k = run.first; k < run.last; ++k) LookAtSegment(k);
+    else
+        m_toSend.emplace_back().piece = run;
+}
+
 void TraceReducer::LookAtSegment(int32_t a) {
     const SegmentEnds ends = EndsOf(a);
     ToSend& send = m_toSend.emplace_back();  // in place, as the pieces
@@ -709,24 +718,12 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     FindRowsAtRisk();
     FindCores();
     FindStretches();
-    FindPieces();
 
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
     m_rowMarks.assign(cells + sizeof(uint64_t), 0);  // room for NextRowNotSure's last word
     MarkCoreRows();
     m_toSend.clear();
-    for (const Piece& piece : m_pieces) {
-        if (!piece.run) {
-            LookAtSegment(piece.first);
-        } else {
-            GatherRunEvidence(piece);
-            // A short run's segments may be long enough to prove pixels one by one.
-            if (piece.last - piece.first <= kShortRun)
-                for (int32_t k = piece.first; k < piece.last; ++k) LookAtSegment(k);
-            else
-                m_toSend.emplace_back().piece = piece;
-        }
-    }
+    LookAtPieces();
 
     m_emittedUpTo = m_span.first;
     m_lastEmitted = m_span.first - 2;

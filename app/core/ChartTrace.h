@@ -114,7 +114,7 @@ public:
     const std::vector<int>& StripCounts() const { return m_stripCounts; }
     // Segments and runs the last reduction looked at one by one, and the rows at risk it
     // found, counted once per column.
-    size_t LastPieceCount() const { return m_pieces.size(); }
+    size_t LastPieceCount() const { return m_pieceCount; }
     size_t LastRowsAtRisk() const { return m_atRisk.size(); }
 
 private:
@@ -172,7 +172,8 @@ private:
     void FindCores();
     void FindStretches();
     const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
-    void FindPieces();
+    void LookAtPieces();
+    void LookAtRun(const Piece& run);
     SegmentEnds EndsOf(int32_t a) const;
     void GatherSegmentEvidence(int32_t a, const SegmentEnds& ends);
     void GatherRunEvidence(const Piece& run);
@@ -208,7 +209,7 @@ private:
     // them where a vertex lies at risk.
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
     std::vector<size_t> m_atRiskFrom, m_atRiskTo;
-    std::vector<Piece> m_pieces;
+    size_t m_pieceCount = 0;
     // In strip order: the evidence loop finds them, the emit loop goes through them.
     std::vector<ToSend> m_toSend;
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
