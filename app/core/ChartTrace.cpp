@@ -25,6 +25,13 @@ int FloorInt(double v) {
     return t - (static_cast<double>(t) > held ? 1 : 0);
 }
 
+// floor(v) for v >= 0 (held within kFarAway), -1 for any v below 0: for an index where
+// every negative value only means "before the first". A truncation is the floor there,
+// and costs a fraction of one.
+int FloorOrNegative(double v) {
+    return v < 0.0 ? -1 : static_cast<int>(std::min(v, kFarAway));
+}
+
 // L1 distance from (x, y) to the pixel centre (cx, cy): the pixel's diamond is where it
 // is below 1/2.
 double DiamondDistance(double x, double y, double cx, double cy) {
@@ -108,7 +115,7 @@ namespace {
 
 // Column of x when it lies inside a column by more than the margin, else -1.
 int ColumnInside(double x, int width) {
-    const int c = FloorInt(x);
+    const int c = FloorOrNegative(x);
     if (c < 0 || c >= width) return -1;
     return (x > c + kMargin && x < c + 1 - kMargin) ? c : -1;
 }
@@ -480,8 +487,8 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     // rows, the pixel where it crosses the row's centre: that is in this column.
     const int column = ColumnInside(xa, m_width);
     if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
-        const int from = std::max(FloorInt(std::min(ya, yb)) + 1, 0);
-        const int to = std::min(FloorInt(std::max(ya, yb)) - 1, m_height - 1);
+        const int from = std::max(FloorOrNegative(std::min(ya, yb)) + 1, 0);
+        const int to = std::min(FloorOrNegative(std::max(ya, yb)) - 1, m_height - 1);
         if (from <= to)
             std::memset(
                 &m_rowMarks[static_cast<size_t>(column) * stride + static_cast<size_t>(from)], 1,
@@ -491,7 +498,7 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     // A strip that starts well inside a diamond and goes on well outside it exits it, as
     // long as no vertex on the way out lies near one of the diamond's centre lines
     // (where the rasteriser may snap it onto the line and light nothing).
-    const int c = FloorInt(xa), r = FloorInt(ya);
+    const int c = FloorOrNegative(xa), r = FloorOrNegative(ya);
     if (c < 0 || c >= m_width || r < 0 || r >= m_height) return;
     const double cx = c + 0.5, cy = r + 0.5;
     auto offCentre = [&](double x, double y) {
@@ -518,12 +525,12 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
 void TraceReducer::GatherRunEvidence(const Piece& run) {
     const double y = WindowY(m_values[run.first - 1]);
     const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
-    const int r = FloorInt(y);
+    const int r = FloorOrNegative(y);
     if (r < 0 || r >= m_height) return;
     const double fromCentre = FromCentreLine(y);
     if (fromCentre >= 0.5 - 2 * kMargin) return;  // too near the row's edges
     const double half = fromCentre <= kMargin ? 0.5 : 0.5 - fromCentre;
-    const int from = std::max(0, FloorInt(xFirst + half + 2 * kMargin - 0.5));
+    const int from = std::max(0, FloorOrNegative(xFirst + half + 2 * kMargin - 0.5));
     const int to = std::min(m_width - 1, FloorInt(xLast - half - 2 * kMargin - 0.5) + 1);
     for (int c = from; c <= to; ++c) {
         const double cx = c + 0.5;
@@ -591,10 +598,10 @@ int NextRowNotSure(const uint8_t* marks, int from, int to) {
 bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
     const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
-    const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
-    const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
-    const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
-    const int colTo = std::min(FloorInt(std::max(xa, xb) + kMargin), m_width - 1);
+    const int rowFrom = std::max(FloorOrNegative(std::min(ya, yb) - kMargin), 0);
+    const int rowTo = std::min(FloorOrNegative(std::max(ya, yb) + kMargin), m_height - 1);
+    const int colFrom = std::max(FloorOrNegative(std::min(xa, xb) - kMargin), 0);
+    const int colTo = std::min(FloorOrNegative(std::max(xa, xb) + kMargin), m_width - 1);
     if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
     if (colTo - colFrom > 2) {
         if (need) need->wide = true;
