@@ -200,17 +200,26 @@ int64_t TraceReducer::FirstValuePast(double y) const {
 
 // The values whose window y lies in below <= y < above (either may be infinite), as an
 // inclusive band; false when no 32-bit value does.
+TraceReducer::Edge TraceReducer::EdgeAt(double y) const {
+    return {y, std::isinf(y) ? 0 : FirstValuePast(y)};
+}
+
 bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) const {
+    if (!(below < above)) return false;
+    return ValuesBetween(EdgeAt(below), EdgeAt(above), band);
+}
+
+bool TraceReducer::ValuesBetween(const Edge& below, const Edge& above, ValueBand& band) const {
     constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
     constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
-    if (!(below < above)) return false;
+    if (!(below.y < above.y)) return false;
     int64_t low = kLowest, high = kHighest;
     if (m_scale.sy > 0.0f) {
-        if (below != -HUGE_VAL) low = FirstValuePast(below);
-        if (above != HUGE_VAL) high = FirstValuePast(above) - 1;
+        if (below.y != -HUGE_VAL) low = below.past;
+        if (above.y != HUGE_VAL) high = above.past - 1;
     } else {
-        if (above != HUGE_VAL) low = FirstValuePast(above);
-        if (below != -HUGE_VAL) high = FirstValuePast(below) - 1;
+        if (above.y != HUGE_VAL) low = above.past;
+        if (below.y != -HUGE_VAL) high = below.past - 1;
     }
     low = std::max(low, kLowest);
     high = std::min(high, kHighest);
@@ -235,11 +244,18 @@ void TraceReducer::FindRowsAtRisk() {
     m_belowRow.assign(static_cast<size_t>(m_height), none);
     m_aboveRow.assign(static_cast<size_t>(m_height), none);
     m_riskyRows.clear();
+    m_edgeBelow.resize(static_cast<size_t>(m_height) + 1);
+    m_edgeAbove.resize(static_cast<size_t>(m_height) + 1);
+    for (int r = 0; r <= m_height; ++r) {
+        m_edgeBelow[static_cast<size_t>(r)] = EdgeAt(r - kMargin);
+        m_edgeAbove[static_cast<size_t>(r)] = EdgeAt(r + kMargin);
+    }
+    const Edge lowest{-HUGE_VAL, 0}, highest{HUGE_VAL, 0};
     for (int r = 0; r < m_height; ++r) {
         const size_t k = static_cast<size_t>(r);
         if (ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k])) m_riskyRows.push_back(r);
-        ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
-        ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
+        ValuesBetween(lowest, m_edgeBelow[k], m_belowRow[k]);
+        ValuesBetween(m_edgeAbove[k + 1], highest, m_aboveRow[k]);
     }
     m_rowBandsValid = true;
     m_rowBandsSy = m_scale.sy;
@@ -308,13 +324,16 @@ void TraceReducer::FindCores() {
         core.column = c;
         core.quietFrom = m_quiet.size();
         const size_t atRiskFrom = m_atRisk.size();
+        // The bands' bounds lie a margin from row edges, whose values are found once.
+        const Edge lowest{-HUGE_VAL, 0}, highest{HUGE_VAL, 0};
         ValueBand band;
         if (yMin - kMargin >= m_height) {
             // The whole core lies above or below the chart: a segment between two values
             // as far off it lights nothing.
-            if (ValuesBetween(m_height + kMargin, HUGE_VAL, band)) m_quiet.push_back(band);
+            if (ValuesBetween(m_edgeAbove[static_cast<size_t>(m_height)], highest, band))
+                m_quiet.push_back(band);
         } else if (yMax + kMargin < 0.0) {
-            if (ValuesBetween(-HUGE_VAL, -kMargin, band)) m_quiet.push_back(band);
+            if (ValuesBetween(lowest, m_edgeBelow[0], band)) m_quiet.push_back(band);
         } else if (lo <= hi) {
             m_sureFrom[static_cast<size_t>(c)] = lo;
             m_sureTo[static_cast<size_t>(c)] = hi;
@@ -330,13 +349,14 @@ void TraceReducer::FindCores() {
             }
             // A segment between two vertices of one quiet band lights only rows of lo..hi
             // that the core proves; the bands stop a margin short of each row at risk.
-            double below = lo == 0 ? -HUGE_VAL : lo + kMargin;
+            Edge below = lo == 0 ? lowest : m_edgeAbove[static_cast<size_t>(lo)];
             for (size_t k = atRiskFrom; k < m_atRisk.size(); ++k) {
-                const int r = m_atRisk[k];
-                if (ValuesBetween(below, r - kMargin, band)) m_quiet.push_back(band);
-                below = r + 1 + kMargin;
+                const size_t r = static_cast<size_t>(m_atRisk[k]);
+                if (ValuesBetween(below, m_edgeBelow[r], band)) m_quiet.push_back(band);
+                below = m_edgeAbove[r + 1];
             }
-            const double above = hi == m_height - 1 ? HUGE_VAL : hi + 1 - kMargin;
+            const Edge above =
+                hi == m_height - 1 ? highest : m_edgeBelow[static_cast<size_t>(hi) + 1];
             if (ValuesBetween(below, above, band)) m_quiet.push_back(band);
             // Bands in the order of the values.
             if (m_scale.sy < 0.0f)

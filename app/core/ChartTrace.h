@@ -166,6 +166,14 @@ private:
     TracePoint Vertex(int32_t i) const;
     int32_t FirstVertexBeyond(double x, bool strictly) const;
     int64_t FirstValuePast(double y) const;
+    // A bound of a band of window y, with FirstValuePast of it (found once; none for an
+    // infinite bound).
+    struct Edge {
+        double y = 0.0;
+        int64_t past = 0;
+    };
+    Edge EdgeAt(double y) const;
+    bool ValuesBetween(const Edge& below, const Edge& above, ValueBand& band) const;
     bool ValuesBetween(double below, double above, ValueBand& band) const;
     void FindRowsAtRisk();
     bool CrossesRowWhole(const Core& core, int row) const;
@@ -201,6 +209,9 @@ private:
     // Per row, the values at risk on its centre line, and those a margin below and above it.
     std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;
     std::vector<int> m_riskyRows;  // the rows whose band at risk holds some value
+    // Per row edge r (0..height), the bounds a margin below and above it, as the quiet
+    // bands of the cores take them.
+    std::vector<Edge> m_edgeBelow, m_edgeAbove;
     // The vertical scale and height the row bands were found for.
     bool m_rowBandsValid = false;
     float m_rowBandsSy = 0.0f;
