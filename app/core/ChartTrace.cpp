@@ -18,7 +18,18 @@ constexpr double kCoreMargin = 1.0 / 128.0;
 // huge coordinates are held at a distance that no viewport reaches.
 constexpr double kFarAway = 1 << 20;
 int FloorInt(double v) {
-    return static_cast<int>(std::floor(std::clamp(v, -kFarAway, kFarAway)));
+    // Truncation, one step down for negative fractions: std::floor's result for every
+    // value held within kFarAway, without its rounding-mode sequence.
+    const double held = std::max(-kFarAway, std::min(v, kFarAway));
+    const int t = static_cast<int>(held);
+    return t - (static_cast<double>(t) > held ? 1 : 0);
+}
+
+// floor(v) for v >= 0 (held within kFarAway), -1 for any v below 0: for an index where
+// every negative value only means "before the first". A truncation is the floor there,
+// and costs a fraction of one.
+int FloorOrNegative(double v) {
+    return v < 0.0 ? -1 : static_cast<int>(std::min(v, kFarAway));
 }
 
 // L1 distance from (x, y) to the pixel centre (cx, cy): the pixel's diamond is where it
@@ -27,21 +38,24 @@ double DiamondDistance(double x, double y, double cx, double cy) {
     return std::fabs(x - cx) + std::fabs(y - cy);
 }
 
-// Smallest L1 distance between the segment p-q and (cx, cy). The distance is convex and
-// piecewise linear along the segment, so its minimum is at an end or where the segment
-// crosses the centre's row or column.
-double SegmentDiamondDistance(double px, double py, double qx, double qy, double cx, double cy) {
-    double best = std::min(DiamondDistance(px, py, cx, cy), DiamondDistance(qx, qy, cx, cy));
+// Whether the smallest L1 distance between the segment p-q and (cx, cy) is below reach.
+// The distance is convex and piecewise linear along the segment, so its minimum is at an
+// end or where the segment crosses the centre's row or column. Every candidate is
+// computed and the answers combined without branches, which would be mispredicted; a
+// crossing that does not exist (the segment parallel to the line, or crossing it
+// outside) counts for nothing.
+bool SegmentComesNear(double px, double py, double qx, double qy, double cx, double cy,
+                      double reach) {
     const double dx = qx - px, dy = qy - py;
-    if (dx != 0.0) {
-        const double t = (cx - px) / dx;
-        if (t > 0.0 && t < 1.0) best = std::min(best, std::fabs(py + t * dy - cy));
-    }
-    if (dy != 0.0) {
-        const double t = (cy - py) / dy;
-        if (t > 0.0 && t < 1.0) best = std::min(best, std::fabs(px + t * dx - cx));
-    }
-    return best;
+    const double tx = (cx - px) / (dx != 0.0 ? dx : 1.0);
+    const double ty = (cy - py) / (dy != 0.0 ? dy : 1.0);
+    const int nearEnd = int(DiamondDistance(px, py, cx, cy) < reach) |
+                        int(DiamondDistance(qx, qy, cx, cy) < reach);
+    const int nearColumn = int(dx != 0.0) & int(tx > 0.0) & int(tx < 1.0) &
+                           int(std::fabs(py + tx * dy - cy) < reach);
+    const int nearRow = int(dy != 0.0) & int(ty > 0.0) & int(ty < 1.0) &
+                        int(std::fabs(px + ty * dx - cx) < reach);
+    return (nearEnd | nearColumn | nearRow) != 0;
 }
 
 }  // namespace
@@ -101,7 +115,7 @@ namespace {
 
 // Column of x when it lies inside a column by more than the margin, else -1.
 int ColumnInside(double x, int width) {
-    const int c = FloorInt(x);
+    const int c = FloorOrNegative(x);
     if (c < 0 || c >= width) return -1;
     return (x > c + kMargin && x < c + 1 - kMargin) ? c : -1;
 }
@@ -186,17 +200,26 @@ int64_t TraceReducer::FirstValuePast(double y) const {
 
 // The values whose window y lies in below <= y < above (either may be infinite), as an
 // inclusive band; false when no 32-bit value does.
+TraceReducer::Edge TraceReducer::EdgeAt(double y) const {
+    return {y, std::isinf(y) ? 0 : FirstValuePast(y)};
+}
+
 bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) const {
+    if (!(below < above)) return false;
+    return ValuesBetween(EdgeAt(below), EdgeAt(above), band);
+}
+
+bool TraceReducer::ValuesBetween(const Edge& below, const Edge& above, ValueBand& band) const {
     constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
     constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
-    if (!(below < above)) return false;
+    if (!(below.y < above.y)) return false;
     int64_t low = kLowest, high = kHighest;
     if (m_scale.sy > 0.0f) {
-        if (below != -HUGE_VAL) low = FirstValuePast(below);
-        if (above != HUGE_VAL) high = FirstValuePast(above) - 1;
+        if (below.y != -HUGE_VAL) low = below.past;
+        if (above.y != HUGE_VAL) high = above.past - 1;
     } else {
-        if (above != HUGE_VAL) low = FirstValuePast(above);
-        if (below != -HUGE_VAL) high = FirstValuePast(below) - 1;
+        if (above.y != HUGE_VAL) low = above.past;
+        if (below.y != -HUGE_VAL) high = below.past - 1;
     }
     low = std::max(low, kLowest);
     high = std::min(high, kHighest);
@@ -211,18 +234,32 @@ bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) co
 // pixel's diamond downwards from such a vertex lights nothing there, so such a vertex
 // spoils the proof of the cores. The band reaches twice the snapping above the line, and
 // a hair below it for the rounding of the window coordinates.
+// The bands depend on the vertical scale and the height alone, so a change of the
+// horizontal scale (a drag of the slider) keeps them.
 void TraceReducer::FindRowsAtRisk() {
+    if (m_rowBandsValid && m_rowBandsSy == m_scale.sy && m_rowBandsHeight == m_height) return;
     constexpr double kAbove = 1.0 / 256.0, kBelow = 1.0 / 4096.0;
     const ValueBand none{1, 0};
     m_risk.assign(static_cast<size_t>(m_height), none);
     m_belowRow.assign(static_cast<size_t>(m_height), none);
     m_aboveRow.assign(static_cast<size_t>(m_height), none);
+    m_riskyRows.clear();
+    m_edgeBelow.resize(static_cast<size_t>(m_height) + 1);
+    m_edgeAbove.resize(static_cast<size_t>(m_height) + 1);
+    for (int r = 0; r <= m_height; ++r) {
+        m_edgeBelow[static_cast<size_t>(r)] = EdgeAt(r - kMargin);
+        m_edgeAbove[static_cast<size_t>(r)] = EdgeAt(r + kMargin);
+    }
+    const Edge lowest{-HUGE_VAL, 0}, highest{HUGE_VAL, 0};
     for (int r = 0; r < m_height; ++r) {
         const size_t k = static_cast<size_t>(r);
-        ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k]);
-        ValuesBetween(-HUGE_VAL, r - kMargin, m_belowRow[k]);
-        ValuesBetween(r + 1 + kMargin, HUGE_VAL, m_aboveRow[k]);
+        if (ValuesBetween(r + 0.5 - kBelow, r + 0.5 + kAbove, m_risk[k])) m_riskyRows.push_back(r);
+        ValuesBetween(lowest, m_edgeBelow[k], m_belowRow[k]);
+        ValuesBetween(m_edgeAbove[k + 1], highest, m_aboveRow[k]);
     }
+    m_rowBandsValid = true;
+    m_rowBandsSy = m_scale.sy;
+    m_rowBandsHeight = m_height;
 }
 
 // Whether a segment between two vertices of the core crosses row r whole, from a margin
@@ -239,16 +276,20 @@ bool TraceReducer::CrossesRowWhole(const Core& core, int r) const {
         const int32_t v = m_values[i - 1];
         return v >= band.low && v <= band.high;
     };
-    // From a vertex on one side, a neighbour on the other.
+    // From a vertex on one side, a neighbour on the other. The vertices that follow a
+    // vertex on that side and lie there too are the next ones tried, without a search.
     auto search = [&](const ValueBand& side, const ValueBand& other) {
         int32_t from = core.first;
-        for (int t = 0; t < kTries && from <= core.last; ++t) {
-            const int32_t k =
-                m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
+        for (int t = 0; t < kTries && from <= core.last;) {
+            int32_t k = m_summary->NextInside(from - 1, core.last - 1, side.low, side.high) + 1;
             if (k > core.last) return false;
-            if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
-                return true;
-            from = k + 1;
+            do {
+                if ((k > core.first && in(other, k - 1)) || (k < core.last && in(other, k + 1)))
+                    return true;
+                ++t;
+                ++k;
+            } while (t < kTries && k <= core.last && in(side, k));
+            from = k;
         }
         return false;
     };
@@ -283,32 +324,39 @@ void TraceReducer::FindCores() {
         core.column = c;
         core.quietFrom = m_quiet.size();
         const size_t atRiskFrom = m_atRisk.size();
+        // The bands' bounds lie a margin from row edges, whose values are found once.
+        const Edge lowest{-HUGE_VAL, 0}, highest{HUGE_VAL, 0};
         ValueBand band;
         if (yMin - kMargin >= m_height) {
             // The whole core lies above or below the chart: a segment between two values
             // as far off it lights nothing.
-            if (ValuesBetween(m_height + kMargin, HUGE_VAL, band)) m_quiet.push_back(band);
+            if (ValuesBetween(m_edgeAbove[static_cast<size_t>(m_height)], highest, band))
+                m_quiet.push_back(band);
         } else if (yMax + kMargin < 0.0) {
-            if (ValuesBetween(-HUGE_VAL, -kMargin, band)) m_quiet.push_back(band);
+            if (ValuesBetween(lowest, m_edgeBelow[0], band)) m_quiet.push_back(band);
         } else if (lo <= hi) {
             m_sureFrom[static_cast<size_t>(c)] = lo;
             m_sureTo[static_cast<size_t>(c)] = hi;
-            for (int r = lo; r <= hi; ++r) {
+            // Only the rows whose centre line some value lies at risk on can be at risk.
+            for (auto row = std::lower_bound(m_riskyRows.begin(), m_riskyRows.end(), lo);
+                 row != m_riskyRows.end() && *row <= hi; ++row) {
+                const int r = *row;
                 const ValueBand& risk = m_risk[static_cast<size_t>(r)];
-                if (risk.low > risk.high || CrossesRowWhole(core, r)) continue;
+                if (CrossesRowWhole(core, r)) continue;
                 if (m_summary->NextInside(core.first - 1, core.last - 1, risk.low, risk.high) <=
                     core.last - 1)
                     m_atRisk.push_back(r);
             }
             // A segment between two vertices of one quiet band lights only rows of lo..hi
             // that the core proves; the bands stop a margin short of each row at risk.
-            double below = lo == 0 ? -HUGE_VAL : lo + kMargin;
+            Edge below = lo == 0 ? lowest : m_edgeAbove[static_cast<size_t>(lo)];
             for (size_t k = atRiskFrom; k < m_atRisk.size(); ++k) {
-                const int r = m_atRisk[k];
-                if (ValuesBetween(below, r - kMargin, band)) m_quiet.push_back(band);
-                below = r + 1 + kMargin;
+                const size_t r = static_cast<size_t>(m_atRisk[k]);
+                if (ValuesBetween(below, m_edgeBelow[r], band)) m_quiet.push_back(band);
+                below = m_edgeAbove[r + 1];
             }
-            const double above = hi == m_height - 1 ? HUGE_VAL : hi + 1 - kMargin;
+            const Edge above =
+                hi == m_height - 1 ? highest : m_edgeBelow[static_cast<size_t>(hi) + 1];
             if (ValuesBetween(below, above, band)) m_quiet.push_back(band);
             // Bands in the order of the values.
             if (m_scale.sy < 0.0f)
@@ -396,9 +444,10 @@ const TraceReducer::ValueBand* TraceReducer::QuietBandOf(const Stretch& stretch,
 
 // The segments that may light a pixel the cores do not prove, in strip order: in each
 // stretch, a segment whose two ends do not lie in one quiet band of the stretch. A
-// segment between two equal values starts a run, taken whole.
-void TraceReducer::FindPieces() {
-    m_pieces.clear();
+// segment between two equal values starts a run, taken whole. Each is looked at as soon
+// as it is found, while its values are at hand; the evidence goes in the same order.
+void TraceReducer::LookAtPieces() {
+    m_pieceCount = 0;
     size_t st = 0;
     int32_t j = m_span.first;
     while (j < m_span.last) {
@@ -408,8 +457,12 @@ void TraceReducer::FindPieces() {
             // From a quiet vertex, the first vertex that leaves its band: the segment
             // reaching it is looked at. The rest of the stretch may be quiet.
             if (const ValueBand* band = QuietBandOf(stretch, m_values[j - 1])) {
+                // Often the very next vertex leaves the band: no search for it.
+                const int32_t next = m_values[j];
                 const int32_t e =
-                    m_summary->NextOutside(j, stretch.last, band->low, band->high) + 1;
+                    (next < band->low || next > band->high)
+                        ? j + 1
+                        : m_summary->NextOutside(j + 1, stretch.last, band->low, band->high) + 1;
                 if (e > stretch.last + 1) {
                     j = stretch.last + 1;
                     continue;
@@ -417,9 +470,10 @@ void TraceReducer::FindPieces() {
                 j = e - 1;
             }
         }
+        ++m_pieceCount;
         const int32_t v = m_values[j - 1];
         if (m_values[j] != v) {
-            m_pieces.push_back({j, j + 1, false});
+            LookAtSegment(j);
             ++j;
             continue;
         }
@@ -427,7 +481,7 @@ void TraceReducer::FindPieces() {
         run.run = true;
         run.first = m_summary->PrevOutside(m_span.first - 1, j - 1, v, v) + 2;
         run.last = m_summary->NextOutside(j, m_span.last - 1, v, v);
-        m_pieces.push_back(run);
+        LookAtRun(run);
         j = run.last;
     }
 }
@@ -440,18 +494,21 @@ void TraceReducer::MarkSure(int column, int row) {
                static_cast<size_t>(row)] = 1;
 }
 
-void TraceReducer::GatherSegmentEvidence(int32_t a) {
+TraceReducer::SegmentEnds TraceReducer::EndsOf(int32_t a) const {
+    return {WindowX(a), WindowY(m_values[a - 1]), WindowX(a + 1), WindowY(m_values[a])};
+}
+
+void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     const size_t stride = static_cast<size_t>(m_height + 1);
-    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
-    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
+    const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
     const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
 
     // A steep segment inside one column lights, in every row strictly between its end
     // rows, the pixel where it crosses the row's centre: that is in this column.
     const int column = ColumnInside(xa, m_width);
     if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
-        const int from = std::max(FloorInt(std::min(ya, yb)) + 1, 0);
-        const int to = std::min(FloorInt(std::max(ya, yb)) - 1, m_height - 1);
+        const int from = std::max(FloorOrNegative(std::min(ya, yb)) + 1, 0);
+        const int to = std::min(FloorOrNegative(std::max(ya, yb)) - 1, m_height - 1);
         if (from <= to)
             std::memset(
                 &m_rowMarks[static_cast<size_t>(column) * stride + static_cast<size_t>(from)], 1,
@@ -461,7 +518,7 @@ void TraceReducer::GatherSegmentEvidence(int32_t a) {
     // A strip that starts well inside a diamond and goes on well outside it exits it, as
     // long as no vertex on the way out lies near one of the diamond's centre lines
     // (where the rasteriser may snap it onto the line and light nothing).
-    const int c = FloorInt(xa), r = FloorInt(ya);
+    const int c = FloorOrNegative(xa), r = FloorOrNegative(ya);
     if (c < 0 || c >= m_width || r < 0 || r >= m_height) return;
     const double cx = c + 0.5, cy = r + 0.5;
     auto offCentre = [&](double x, double y) {
@@ -488,12 +545,12 @@ void TraceReducer::GatherSegmentEvidence(int32_t a) {
 void TraceReducer::GatherRunEvidence(const Piece& run) {
     const double y = WindowY(m_values[run.first - 1]);
     const double xFirst = WindowX(run.first), xLast = WindowX(run.last);
-    const int r = FloorInt(y);
+    const int r = FloorOrNegative(y);
     if (r < 0 || r >= m_height) return;
     const double fromCentre = FromCentreLine(y);
     if (fromCentre >= 0.5 - 2 * kMargin) return;  // too near the row's edges
     const double half = fromCentre <= kMargin ? 0.5 : 0.5 - fromCentre;
-    const int from = std::max(0, FloorInt(xFirst + half + 2 * kMargin - 0.5));
+    const int from = std::max(0, FloorOrNegative(xFirst + half + 2 * kMargin - 0.5));
     const int to = std::min(m_width - 1, FloorInt(xLast - half - 2 * kMargin - 0.5) + 1);
     for (int c = from; c <= to; ++c) {
         const double cx = c + 0.5;
@@ -530,36 +587,96 @@ bool TraceReducer::Sure(int column, int row) const {
 
 // ---- What must be drawn as it is ------------------------------------------------------
 
+namespace {
+
+// The first row of from..to whose mark is 0, or to + 1. Marks are 0 or 1 and every
+// column ends with a 0 past its last row (the buffer has room to read a word past the
+// last one), so eight rows are read at once and the search stops inside the column: the
+// ranges are mostly a few rows, where a byte loop's exit costs a mispredicted branch.
+int NextRowNotSure(const uint8_t* marks, int from, int to) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (int r = from; r <= to; r += 8) {
+        uint64_t word;
+        std::memcpy(&word, marks + r, sizeof word);
+        // The low bit of each byte set where the mark is 0; the first byte is the lowest.
+        const uint64_t notSure = ~word & 0x0101010101010101u;
+        if (notSure != 0) return std::min(r + (__builtin_ctzll(notSure) >> 3), to + 1);
+    }
+    return to + 1;
+#else
+    int r = from;
+    while (r <= to && marks[r] != 0) ++r;
+    return r;
+#endif
+}
+
+}  // namespace
+
 // A segment is needed when some pixel it may light is not surely lit. It may light a
-// pixel only when it comes near the pixel's diamond.
-bool TraceReducer::SegmentNeeded(int32_t a) const {
+// pixel only when it comes near the pixel's diamond. When it is needed, need (if given)
+// tells why.
+bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
-    const double xa = WindowX(a), ya = WindowY(m_values[a - 1]);
-    const double xb = WindowX(a + 1), yb = WindowY(m_values[a]);
-    const int rowFrom = std::max(FloorInt(std::min(ya, yb) - kMargin), 0);
-    const int rowTo = std::min(FloorInt(std::max(ya, yb) + kMargin), m_height - 1);
-    const int colFrom = std::max(FloorInt(std::min(xa, xb) - kMargin), 0);
-    const int colTo = std::min(FloorInt(std::max(xa, xb) + kMargin), m_width - 1);
+    const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
+    const int rowFrom = std::max(FloorOrNegative(std::min(ya, yb) - kMargin), 0);
+    const int rowTo = std::min(FloorOrNegative(std::max(ya, yb) + kMargin), m_height - 1);
+    const int colFrom = std::max(FloorOrNegative(std::min(xa, xb) - kMargin), 0);
+    const int colTo = std::min(FloorOrNegative(std::max(xa, xb) + kMargin), m_width - 1);
     if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
-    if (colTo - colFrom > 2) return true;
+    if (colTo - colFrom > 2) {
+        if (need) need->wide = true;
+        return true;
+    }
     int checks = 0;
     const size_t stride = static_cast<size_t>(m_height + 1);
     for (int c = colFrom; c <= colTo; ++c) {
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
-        const uint8_t* end = marks + rowTo + 1;
-        // The rows not sure, found a byte at a time by the library's search.
-        for (const uint8_t* at = marks + rowFrom;
-             (at = static_cast<const uint8_t*>(
-                  std::memchr(at, 0, static_cast<size_t>(end - at)))) != nullptr;
-             ++at) {
-            if (++checks > kMostChecks) return true;
-            const int r = static_cast<int>(at - marks);
-            if (SegmentDiamondDistance(xa, ya, xb, yb, c + 0.5, r + 0.5) < 0.5 + 2 * kMargin)
+        for (int r = NextRowNotSure(marks, rowFrom, rowTo); r <= rowTo;
+             r = NextRowNotSure(marks, r + 1, rowTo)) {
+            if (++checks > kMostChecks) return true;  // need stays without a pixel
+            if (SegmentComesNear(xa, ya, xb, yb, c + 0.5, r + 0.5, 0.5 + 2 * kMargin)) {
+                if (need) {
+                    need->column = c;
+                    need->row = r;
+                }
                 return true;
-            if (at + 1 >= end) break;
+            }
         }
     }
     return false;
+}
+
+// A segment whose pixels are all proven already proves nothing new: its evidence marks
+// only pixels that it comes near, inside its box (the rows a steep segment crosses in its
+// column, the pixel whose diamond it starts in), and those are all sure. As the proof
+// only grows, it is done with. Otherwise its evidence is gathered, and it may be sent.
+void TraceReducer::LookAtRun(const Piece& run) {
+    GatherRunEvidence(run);
+    // A short run's segments may be long enough to prove pixels one by one.
+    if (run.last - run.first <= kShortRun)
+        for (int32_t k = run.first; k < run.last; ++k) LookAtSegment(k);
+    else
+        m_toSend.emplace_back().piece = run;
+}
+
+void TraceReducer::LookAtSegment(int32_t a) {
+    const SegmentEnds ends = EndsOf(a);
+    ToSend& send = m_toSend.emplace_back();  // in place, as the pieces
+    if (!SegmentNeeded(ends, &send.need)) {
+        m_toSend.pop_back();
+        return;
+    }
+    send.piece.first = a;
+    send.piece.last = a + 1;
+    GatherSegmentEvidence(a, ends);
+}
+
+// Whether a segment found needed before more pixels were proven surely still is. The
+// rows not surely lit now are some of those then, in the same order, and those before the
+// pixel that made it needed were all too far: while that pixel is still not sure, the
+// same search stops there with the same answer.
+bool TraceReducer::StillNeeded(const Need& need) const {
+    return need.wide || (need.column >= 0 && !Sure(need.column, need.row));
 }
 
 void TraceReducer::EmitSegment(int32_t a) {
@@ -628,38 +745,20 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     FindRowsAtRisk();
     FindCores();
     FindStretches();
-    FindPieces();
 
     const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height + 1);
-    m_rowMarks.assign(cells, 0);
+    m_rowMarks.assign(cells + sizeof(uint64_t), 0);  // room for NextRowNotSure's last word
     MarkCoreRows();
-    for (Piece& piece : m_pieces) {
-        if (!piece.run) {
-            // A segment whose pixels are all proven already proves nothing new, and the
-            // proof only grows: it is done with.
-            if (!SegmentNeeded(piece.first))
-                piece.done = true;
-            else
-                GatherSegmentEvidence(piece.first);
-            continue;
-        }
-        GatherRunEvidence(piece);
-        // A short run's segments may be long enough to prove pixels one by one.
-        if (piece.last - piece.first <= kShortRun)
-            for (int32_t k = piece.first; k < piece.last; ++k) GatherSegmentEvidence(k);
-    }
+    m_toSend.clear();
+    LookAtPieces();
 
     m_emittedUpTo = m_span.first;
     m_lastEmitted = m_span.first - 2;
-    for (const Piece& piece : m_pieces) {
-        if (!piece.run) {
-            if (!piece.done && SegmentNeeded(piece.first)) EmitSegment(piece.first);
-        } else if (piece.last - piece.first <= kShortRun) {
-            for (int32_t k = piece.first; k < piece.last; ++k)
-                if (SegmentNeeded(k)) EmitSegment(k);
-        } else {
-            EmitRunNeeds(piece);
-        }
+    for (const ToSend& send : m_toSend) {
+        if (send.piece.run)
+            EmitRunNeeds(send.piece);
+        else if (StillNeeded(send.need) || SegmentNeeded(EndsOf(send.piece.first), nullptr))
+            EmitSegment(send.piece.first);
     }
     return true;
 }

@@ -114,7 +114,7 @@ public:
     const std::vector<int>& StripCounts() const { return m_stripCounts; }
     // Segments and runs the last reduction looked at one by one, and the rows at risk it
     // found, counted once per column.
-    size_t LastPieceCount() const { return m_pieces.size(); }
+    size_t LastPieceCount() const { return m_pieceCount; }
     size_t LastRowsAtRisk() const { return m_atRisk.size(); }
 
 private:
@@ -140,7 +140,25 @@ private:
     struct Piece {
         int32_t first = 0, last = 0;
         bool run = false;
-        bool done = false;  // a segment known not to be needed
+    };
+    // Why the look at a segment, before its evidence, found it needed. Too wide for the
+    // check: it stays needed. Otherwise, while the pixel that made it needed stays not
+    // surely lit, no other pixel comes into play before it (the proof only grows);
+    // without that pixel (column < 0) or once it is proven, the question must be asked
+    // again. A segment found not needed has all its pixels proven, and stays so.
+    struct Need {
+        bool wide = false;
+        int column = -1, row = -1;
+    };
+    // What may have to be sent: a segment found needed when looked at, or a long run,
+    // whose segments are chosen when it is sent.
+    struct ToSend {
+        Piece piece;
+        Need need;  // for a segment
+    };
+    // A segment's two ends in window coordinates.
+    struct SegmentEnds {
+        double xa = 0.0, ya = 0.0, xb = 0.0, yb = 0.0;
     };
 
     double WindowX(int32_t i) const;
@@ -148,19 +166,31 @@ private:
     TracePoint Vertex(int32_t i) const;
     int32_t FirstVertexBeyond(double x, bool strictly) const;
     int64_t FirstValuePast(double y) const;
+    // A bound of a band of window y, with FirstValuePast of it (found once; none for an
+    // infinite bound).
+    struct Edge {
+        double y = 0.0;
+        int64_t past = 0;
+    };
+    Edge EdgeAt(double y) const;
+    bool ValuesBetween(const Edge& below, const Edge& above, ValueBand& band) const;
     bool ValuesBetween(double below, double above, ValueBand& band) const;
     void FindRowsAtRisk();
     bool CrossesRowWhole(const Core& core, int row) const;
     void FindCores();
     void FindStretches();
     const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
-    void FindPieces();
-    void GatherSegmentEvidence(int32_t a);
+    void LookAtPieces();
+    void LookAtRun(const Piece& run);
+    SegmentEnds EndsOf(int32_t a) const;
+    void GatherSegmentEvidence(int32_t a, const SegmentEnds& ends);
     void GatherRunEvidence(const Piece& run);
     void MarkSure(int column, int row);
     void MarkCoreRows();
     bool Sure(int column, int row) const;
-    bool SegmentNeeded(int32_t a) const;
+    void LookAtSegment(int32_t a);
+    bool SegmentNeeded(const SegmentEnds& ends, Need* need) const;
+    bool StillNeeded(const Need& need) const;
     void EmitRunNeeds(const Piece& run);
     void EmitSegment(int32_t a);
     bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,
@@ -178,11 +208,21 @@ private:
     std::vector<ValueBand> m_quiet;  // the quiet bands of every core
     // Per row, the values at risk on its centre line, and those a margin below and above it.
     std::vector<ValueBand> m_risk, m_belowRow, m_aboveRow;
+    std::vector<int> m_riskyRows;  // the rows whose band at risk holds some value
+    // Per row edge r (0..height), the bounds a margin below and above it, as the quiet
+    // bands of the cores take them.
+    std::vector<Edge> m_edgeBelow, m_edgeAbove;
+    // The vertical scale and height the row bands were found for.
+    bool m_rowBandsValid = false;
+    float m_rowBandsSy = 0.0f;
+    int m_rowBandsHeight = 0;
     // Per column, the rows its core proves (from > to: none) and, in m_atRisk, those of
     // them where a vertex lies at risk.
     std::vector<int> m_sureFrom, m_sureTo, m_atRisk;
     std::vector<size_t> m_atRiskFrom, m_atRiskTo;
-    std::vector<Piece> m_pieces;
+    size_t m_pieceCount = 0;
+    // In strip order: the evidence loop finds them, the emit loop goes through them.
+    std::vector<ToSend> m_toSend;
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent

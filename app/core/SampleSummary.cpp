@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,6 +20,29 @@ int64_t SpanOf(int level) {
     return kSpans[level];
 }
 
+// Bit k set where block[k] lies outside lo..hi, for the kFan values of a block: four
+// compared at once where the processor can, without a branch for each.
+uint32_t OutsideMask(const int32_t* block, int32_t lo, int32_t hi) {
+    uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(lo), high = _mm_set1_epi32(hi);
+    for (int k = 0; k < kFan; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i out = _mm_or_si128(_mm_cmplt_epi32(v, low), _mm_cmpgt_epi32(v, high));
+        mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(out))) << k;
+    }
+#else
+    for (int k = 0; k < kFan; ++k)
+        mask |= static_cast<uint32_t>(block[k] < lo || block[k] > hi) << k;
+#endif
+    return mask;
+}
+
+// The bits first..last (0 <= first <= last < kFan) of a block's mask.
+uint32_t BitsBetween(uint32_t mask, int64_t first, int64_t last) {
+    return mask & ((2u << last) - 1) & ~((1u << first) - 1);
+}
+
 }  // namespace
 
 void SampleSummary::Reserve(int32_t count) {
@@ -24,7 +50,9 @@ void SampleSummary::Reserve(int32_t count) {
     if (!m_levels.empty() && m_levels[0].min.size() >= needed) return;
     // Room for the recorder's whole buffer at once in the usual case; values never held
     // read as 0, and every block summarises them as such.
+    // Whole blocks of values, so that the searches read a block at once.
     size_t size = std::max<size_t>(needed, m_levels.empty() ? 0 : 2 * m_levels[0].min.size());
+    size = (size + kFan - 1) / kFan * kFan;
     std::vector<int32_t> values(size, 0);
     if (!m_levels.empty())
         std::copy(m_levels[0].min.begin(), m_levels[0].min.end(), values.begin());
@@ -113,59 +141,14 @@ SampleSummary::Extremes SampleSummary::Range(int32_t from, int32_t to) const {
     return e;
 }
 
-int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+// Blocks are opened down to those of kFan values, whose values are compared at once
+// (hits(base) gives the mask of the block that starts at base); so are the values of the
+// blocks that hold the range's ends.
+template <class Hits, class MayHold>
+int32_t SampleSummary::FirstWhere(int32_t from, int32_t to, Hits hits, MayHold mayHold) const {
+    if (from > to) return to + 1;
     const int top = static_cast<int>(m_levels.size()) - 1;
-    int64_t pos = from;
-    while (pos <= to) {
-        // The largest block that starts at pos and ends within the range.
-        int level = 0;
-        while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
-               pos + SpanOf(level + 1) - 1 <= to)
-            ++level;
-        size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (!Outside(level, entry, lo, hi)) {
-            pos += SpanOf(level);
-            continue;
-        }
-        // Some value below it lies outside: the first such child, down to the values.
-        while (level > 0) {
-            --level;
-            entry *= kFan;
-            while (!Outside(level, entry, lo, hi)) ++entry;
-        }
-        return static_cast<int32_t>(entry);
-    }
-    return to + 1;
-}
-
-int32_t SampleSummary::PrevOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
-    const int top = static_cast<int>(m_levels.size()) - 1;
-    int64_t pos = to;
-    while (pos >= from) {
-        // The largest block that ends at pos and starts within the range.
-        int level = 0;
-        while (level < top && ((pos + 1) & (SpanOf(level + 1) - 1)) == 0 &&
-               pos + 1 - SpanOf(level + 1) >= from)
-            ++level;
-        size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (!Outside(level, entry, lo, hi)) {
-            pos -= SpanOf(level);
-            continue;
-        }
-        while (level > 0) {
-            --level;
-            entry = entry * kFan + (kFan - 1);
-            while (!Outside(level, entry, lo, hi)) --entry;
-        }
-        return static_cast<int32_t>(entry);
-    }
-    return from - 1;
-}
-
-int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
-    if (lo > hi) return to + 1;
-    const int top = static_cast<int>(m_levels.size()) - 1;
-    // The largest block that starts at pos and ends within the range.
+    // The largest block that starts at pos and ends within the range (0: none).
     auto largest = [&](int64_t pos) {
         int level = 0;
         while (level < top && (pos & (SpanOf(level + 1) - 1)) == 0 &&
@@ -173,17 +156,101 @@ int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t 
             ++level;
         return level;
     };
-    int64_t pos = from;
+    // The first hit among pos..end, all in the block of kFan values that starts at base.
+    auto firstIn = [&](int64_t base, int64_t pos, int64_t end) -> int64_t {
+        const uint32_t mask = BitsBetween(hits(static_cast<size_t>(base)), pos - base, end - base);
+        return mask != 0 ? base + __builtin_ctz(mask) : -1;
+    };
+    // Most searches end in the block that holds from.
+    const int64_t headBase = from & ~(kFan - 1);
+    const int64_t headEnd = std::min<int64_t>(to, headBase + kFan - 1);
+    if (const int64_t k = firstIn(headBase, from, headEnd); k >= 0) return static_cast<int32_t>(k);
+    int64_t pos = headEnd + 1;  // on a block's start from here on
     int level = largest(pos);
     while (pos <= to) {
-        const size_t entry = static_cast<size_t>(pos >> (4 * level));
-        if (Lowest(level, entry) <= hi && Highest(level, entry) >= lo) {
-            if (level == 0) return static_cast<int32_t>(pos);
-            --level;  // its first child, at the same place
-            continue;
+        if (level > 0) {
+            if (!mayHold(level, static_cast<size_t>(pos >> (4 * level)))) {
+                pos += SpanOf(level);
+                level = largest(pos);
+                continue;
+            }
+            if (level > 1) {
+                --level;  // its first child, at the same place
+                continue;
+            }
         }
-        pos += SpanOf(level);
+        // A block of kFan that may hold a hit, or the one that holds the range's end.
+        const int64_t end = std::min<int64_t>(to, pos + kFan - 1);
+        if (const int64_t k = firstIn(pos, pos, end); k >= 0) return static_cast<int32_t>(k);
+        pos = end + 1;
         level = largest(pos);
     }
     return to + 1;
+}
+
+template <class Hits, class MayHold>
+int32_t SampleSummary::LastWhere(int32_t from, int32_t to, Hits hits, MayHold mayHold) const {
+    if (from > to) return from - 1;
+    const int top = static_cast<int>(m_levels.size()) - 1;
+    // The largest block that ends at pos and starts within the range (0: none).
+    auto largest = [&](int64_t pos) {
+        int level = 0;
+        while (level < top && ((pos + 1) & (SpanOf(level + 1) - 1)) == 0 &&
+               pos + 1 - SpanOf(level + 1) >= from)
+            ++level;
+        return level;
+    };
+    auto lastIn = [&](int64_t base, int64_t start, int64_t pos) -> int64_t {
+        const uint32_t mask = BitsBetween(hits(static_cast<size_t>(base)), start - base, pos - base);
+        return mask != 0 ? base + 31 - __builtin_clz(mask) : -1;
+    };
+    const int64_t headBase = to & ~(kFan - 1);
+    const int64_t headStart = std::max<int64_t>(from, headBase);
+    if (const int64_t k = lastIn(headBase, headStart, to); k >= 0) return static_cast<int32_t>(k);
+    int64_t pos = headStart - 1;  // on a block's end from here on
+    int level = largest(pos);
+    while (pos >= from) {
+        if (level > 0) {
+            if (!mayHold(level, static_cast<size_t>(pos >> (4 * level)))) {
+                pos -= SpanOf(level);
+                level = largest(pos);
+                continue;
+            }
+            if (level > 1) {
+                --level;  // its last child, at the same place
+                continue;
+            }
+        }
+        const int64_t base = pos & ~(kFan - 1);
+        const int64_t start = std::max<int64_t>(from, base);
+        if (const int64_t k = lastIn(base, start, pos); k >= 0) return static_cast<int32_t>(k);
+        pos = start - 1;
+        level = largest(pos);
+    }
+    return from - 1;
+}
+
+int32_t SampleSummary::NextOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    const int32_t* v = Values();
+    return FirstWhere(
+        from, to, [&](size_t base) { return OutsideMask(v + base, lo, hi); },
+        [&](int level, size_t entry) { return Outside(level, entry, lo, hi); });
+}
+
+int32_t SampleSummary::PrevOutside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    const int32_t* v = Values();
+    return LastWhere(
+        from, to, [&](size_t base) { return OutsideMask(v + base, lo, hi); },
+        [&](int level, size_t entry) { return Outside(level, entry, lo, hi); });
+}
+
+int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t hi) const {
+    if (lo > hi) return to + 1;
+    const int32_t* v = Values();
+    return FirstWhere(
+        from, to,
+        [&](size_t base) { return ~OutsideMask(v + base, lo, hi) & ((1u << kFan) - 1); },
+        [&](int level, size_t entry) {
+            return Lowest(level, entry) <= hi && Highest(level, entry) >= lo;
+        });
 }

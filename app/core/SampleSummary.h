@@ -52,6 +52,14 @@ private:
         std::vector<int32_t> min, max;
     };
 
+    // The first (or last) index of from..to whose value is a hit, passing over the blocks
+    // whose extremes mayHold(level, entry) shows hold none; hits(base) is the mask of the
+    // hits among the kFan values from base.
+    template <class Hits, class MayHold>
+    int32_t FirstWhere(int32_t from, int32_t to, Hits hits, MayHold mayHold) const;
+    template <class Hits, class MayHold>
+    int32_t LastWhere(int32_t from, int32_t to, Hits hits, MayHold mayHold) const;
+
     void Reserve(int32_t count);
     void Rebuild(int level, size_t block);
     int32_t Lowest(int level, size_t i) const { return m_levels[level].min[i]; }
