@@ -19,7 +19,7 @@ constexpr double kCoreMargin = 1.0 / 128.0;
 constexpr double kFarAway = 1 << 20;
 int FloorInt(double v) {
     // Truncation, one step down for negative fractions: std::floor's result for every
-    // value held within kFarAway, without its rounding-mode sequence.
+    // value held within kFarAway, for a fraction of the code the compiler makes of it.
     const double held = std::max(-kFarAway, std::min(v, kFarAway));
     const int t = static_cast<int>(held);
     return t - (static_cast<double>(t) > held ? 1 : 0);
@@ -49,12 +49,12 @@ bool SegmentComesNear(double px, double py, double qx, double qy, double cx, dou
     const double dx = qx - px, dy = qy - py;
     const double tx = (cx - px) / (dx != 0.0 ? dx : 1.0);
     const double ty = (cy - py) / (dy != 0.0 ? dy : 1.0);
-    const int nearEnd = int(DiamondDistance(px, py, cx, cy) < reach) |
-                        int(DiamondDistance(qx, qy, cx, cy) < reach);
-    const int nearColumn = int(dx != 0.0) & int(tx > 0.0) & int(tx < 1.0) &
-                           int(std::fabs(py + tx * dy - cy) < reach);
-    const int nearRow = int(dy != 0.0) & int(ty > 0.0) & int(ty < 1.0) &
-                        int(std::fabs(px + ty * dx - cx) < reach);
+    const int nearEnd =
+        int(DiamondDistance(px, py, cx, cy) < reach) | int(DiamondDistance(qx, qy, cx, cy) < reach);
+    const int nearColumn =
+        int(dx != 0.0) & int(tx > 0.0) & int(tx < 1.0) & int(std::fabs(py + tx * dy - cy) < reach);
+    const int nearRow =
+        int(dy != 0.0) & int(ty > 0.0) & int(ty < 1.0) & int(std::fabs(px + ty * dx - cx) < reach);
     return (nearEnd | nearColumn | nearRow) != 0;
 }
 
@@ -198,12 +198,12 @@ int64_t TraceReducer::FirstValuePast(double y) const {
 
 // ---- Pixel columns --------------------------------------------------------------------
 
-// The values whose window y lies in below <= y < above (either may be infinite), as an
-// inclusive band; false when no 32-bit value does.
 TraceReducer::Edge TraceReducer::EdgeAt(double y) const {
     return {y, std::isinf(y) ? 0 : FirstValuePast(y)};
 }
 
+// The values whose window y lies in below <= y < above (either may be infinite), as an
+// inclusive band; false when no 32-bit value does.
 bool TraceReducer::ValuesBetween(double below, double above, ValueBand& band) const {
     if (!(below < above)) return false;
     return ValuesBetween(EdgeAt(below), EdgeAt(above), band);
@@ -233,9 +233,10 @@ bool TraceReducer::ValuesBetween(const Edge& below, const Edge& above, ValueBand
 // rasteriser snaps it down onto the line (to 1/256 of a pixel): a strip that leaves the
 // pixel's diamond downwards from such a vertex lights nothing there, so such a vertex
 // spoils the proof of the cores. The band reaches twice the snapping above the line, and
-// a hair below it for the rounding of the window coordinates.
-// The bands depend on the vertical scale and the height alone, so a change of the
-// horizontal scale (a drag of the slider) keeps them.
+// a hair below it for the rounding of the window coordinates. With them, the bounds a
+// margin from each row edge that the quiet bands of the cores take. All depend on the
+// vertical scale and the height alone, so a change of the horizontal scale (a drag of
+// the slider) keeps them.
 void TraceReducer::FindRowsAtRisk() {
     if (m_rowBandsValid && m_rowBandsSy == m_scale.sy && m_rowBandsHeight == m_height) return;
     constexpr double kAbove = 1.0 / 256.0, kBelow = 1.0 / 4096.0;
@@ -324,7 +325,6 @@ void TraceReducer::FindCores() {
         core.column = c;
         core.quietFrom = m_quiet.size();
         const size_t atRiskFrom = m_atRisk.size();
-        // The bands' bounds lie a margin from row edges, whose values are found once.
         const Edge lowest{-HUGE_VAL, 0}, highest{HUGE_VAL, 0};
         ValueBand band;
         if (yMin - kMargin >= m_height) {
@@ -646,10 +646,6 @@ bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     return false;
 }
 
-// A segment whose pixels are all proven already proves nothing new: its evidence marks
-// only pixels that it comes near, inside its box (the rows a steep segment crosses in its
-// column, the pixel whose diamond it starts in), and those are all sure. As the proof
-// only grows, it is done with. Otherwise its evidence is gathered, and it may be sent.
 void TraceReducer::LookAtRun(const Piece& run) {
     GatherRunEvidence(run);
     // A short run's segments may be long enough to prove pixels one by one.
@@ -659,9 +655,13 @@ void TraceReducer::LookAtRun(const Piece& run) {
         m_toSend.emplace_back().piece = run;
 }
 
+// A segment whose pixels are all proven already proves nothing new: its evidence marks
+// only pixels that it comes near, inside its box (the rows a steep segment crosses in its
+// column, the pixel whose diamond it starts in), and those are all sure. As the proof
+// only grows, it is done with. Otherwise its evidence is gathered, and it may be sent.
 void TraceReducer::LookAtSegment(int32_t a) {
     const SegmentEnds ends = EndsOf(a);
-    ToSend& send = m_toSend.emplace_back();  // in place, as the pieces
+    ToSend& send = m_toSend.emplace_back();  // its need written in place, taken back if none
     if (!SegmentNeeded(ends, &send.need)) {
         m_toSend.pop_back();
         return;

@@ -160,18 +160,18 @@ private:
     struct SegmentEnds {
         double xa = 0.0, ya = 0.0, xb = 0.0, yb = 0.0;
     };
+    // A bound of a band of window y, with FirstValuePast of it, found once (none for an
+    // infinite bound).
+    struct Edge {
+        double y = 0.0;
+        int64_t past = 0;
+    };
 
     double WindowX(int32_t i) const;
     double WindowY(int32_t value) const;
     TracePoint Vertex(int32_t i) const;
     int32_t FirstVertexBeyond(double x, bool strictly) const;
     int64_t FirstValuePast(double y) const;
-    // A bound of a band of window y, with FirstValuePast of it (found once; none for an
-    // infinite bound).
-    struct Edge {
-        double y = 0.0;
-        int64_t past = 0;
-    };
     Edge EdgeAt(double y) const;
     bool ValuesBetween(const Edge& below, const Edge& above, ValueBand& band) const;
     bool ValuesBetween(double below, double above, ValueBand& band) const;

@@ -48,9 +48,9 @@ uint32_t BitsBetween(uint32_t mask, int64_t first, int64_t last) {
 void SampleSummary::Reserve(int32_t count) {
     const size_t needed = static_cast<size_t>(std::max(count, 1));
     if (!m_levels.empty() && m_levels[0].min.size() >= needed) return;
-    // Room for the recorder's whole buffer at once in the usual case; values never held
-    // read as 0, and every block summarises them as such.
-    // Whole blocks of values, so that the searches read a block at once.
+    // Room for the recorder's whole buffer at once in the usual case, in whole blocks so
+    // that the searches read a block at once; values never held read as 0, and every
+    // block summarises them as such.
     size_t size = std::max<size_t>(needed, m_levels.empty() ? 0 : 2 * m_levels[0].min.size());
     size = (size + kFan - 1) / kFan * kFan;
     std::vector<int32_t> values(size, 0);
@@ -201,7 +201,8 @@ int32_t SampleSummary::LastWhere(int32_t from, int32_t to, Hits hits, MayHold ma
         return level;
     };
     auto lastIn = [&](int64_t base, int64_t start, int64_t pos) -> int64_t {
-        const uint32_t mask = BitsBetween(hits(static_cast<size_t>(base)), start - base, pos - base);
+        const uint32_t mask =
+            BitsBetween(hits(static_cast<size_t>(base)), start - base, pos - base);
         return mask != 0 ? base + 31 - __builtin_clz(mask) : -1;
     };
     const int64_t headBase = to & ~(kFan - 1);
@@ -248,8 +249,7 @@ int32_t SampleSummary::NextInside(int32_t from, int32_t to, int32_t lo, int32_t 
     if (lo > hi) return to + 1;
     const int32_t* v = Values();
     return FirstWhere(
-        from, to,
-        [&](size_t base) { return ~OutsideMask(v + base, lo, hi) & ((1u << kFan) - 1); },
+        from, to, [&](size_t base) { return ~OutsideMask(v + base, lo, hi) & ((1u << kFan) - 1); },
         [&](int level, size_t entry) {
             return Lowest(level, entry) <= hi && Highest(level, entry) >= lo;
         });

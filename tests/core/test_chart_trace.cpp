@@ -239,4 +239,48 @@ TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
     }
 }
 
+// A reducer keeps what depends only on the vertical scale and the height from one paint
+// to the next: kept across changes of the slider, the amplitude, the width and the
+// height, back and forth, it gives what a new reducer gives.
+TEST(ChartTrace, ReducerKeptAcrossChangesGivesWhatANewOneGives) {
+    std::mt19937 rng(34);
+    std::vector<int32_t> samples(100000);
+    int32_t walk = 500;
+    for (int32_t& v : samples)
+        v = walk = std::clamp<int32_t>(walk + int32_t(rng() % 11) - 5, 1, 1022);
+    SampleSummary summary;
+    summary.Sync(samples.data(), 100000);
+    struct Paint {
+        int32_t position, amplitude;
+        int width, height;
+    } paints[] = {
+        {5000000, 1023, 280, 300}, {5000020, 1023, 280, 300},   // the slider
+        {5000020, 1024, 280, 300}, {5000020, 1023, 280, 300},   // the amplitude, and back
+        {5000020, 1023, 280, 301}, {5000020, 1023, 280, 300},   // the height, and back
+        {5000020, 1023, 279, 300}, {1000000, -1023, 280, 300},  // the width; a negative scale
+        {1000000, 1023, 280, 300}, {1000000, 1023, 280, 2},    {25000, 1023, 280, 300},
+    };
+    TraceReducer kept;
+    for (const Paint& p : paints) {
+        const TraceScale s = TraceScaleOf(p.position, p.amplitude);
+        TraceReducer fresh;
+        const std::vector<TracePoint> a = kept.Reduce(summary, 100000, s, p.width, p.height);
+        const std::vector<TracePoint> b = fresh.Reduce(summary, 100000, s, p.width, p.height);
+        ASSERT_EQ(a.size(), b.size()) << p.position << " " << p.amplitude << " " << p.height;
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].x, b[k].x) << p.position << " " << p.amplitude << " " << k;
+            ASSERT_EQ(a[k].y, b[k].y) << p.position << " " << p.amplitude << " " << k;
+        }
+        kept.ReduceToRectangles(summary, 100000, s, p.width, p.height);
+        fresh.ReduceToRectangles(summary, 100000, s, p.width, p.height);
+        ASSERT_EQ(kept.Rectangles().size(), fresh.Rectangles().size()) << p.position;
+        for (size_t k = 0; k < kept.Rectangles().size(); ++k) {
+            ASSERT_EQ(kept.Rectangles()[k].x, fresh.Rectangles()[k].x) << p.position << " " << k;
+            ASSERT_EQ(kept.Rectangles()[k].y, fresh.Rectangles()[k].y) << p.position << " " << k;
+        }
+        EXPECT_EQ(kept.StripCounts(), fresh.StripCounts()) << p.position << " " << p.amplitude;
+        EXPECT_EQ(kept.StripFirsts(), fresh.StripFirsts()) << p.position << " " << p.amplitude;
+    }
+}
+
 }  // namespace
