@@ -193,6 +193,15 @@ TEST_F(DisplayTest, GlChildWindowDrawsAtItsRectangleAndKeepsItsContext) {
     EXPECT_TRUE(renderer.contextEveryTime);
 }
 
+// Processes events until the window has painted nothing for 200 ms: the exposures of its
+// mapping are over, each of which paints and shows the whole frame.
+void SettlePaints(const ui::GlChildWindow& window) {
+    for (int paints = -1; paints != window.PaintCount();) {
+        paints = window.PaintCount();
+        uitest::Pump(200);
+    }
+}
+
 // A repaint asked for while the renderer would draw the frame the window shows again is
 // left out; one the renderer needs is not, nor one of a window exposed again.
 TEST_F(DisplayTest, GlChildWindowLeavesOutRepaintsOfTheFrameItShows) {
@@ -200,6 +209,7 @@ TEST_F(DisplayTest, GlChildWindowLeavesOutRepaintsOfTheFrameItShows) {
     GlDlg dlg(&renderer);
     RunModal(dlg, [&] {
         ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > 0; }));
+        SettlePaints(dlg.chart);
         renderer.same = true;
         const int painted = dlg.chart.PaintCount();
         for (int i = 0; i < 5; ++i) {
@@ -282,6 +292,8 @@ TEST_F(DisplayTest, GlChildWindowShowsOnlyWhatAPaintOverTheLastFrameChanged) {
     OverDlg dlg(&renderer);
     RunModal(dlg, [&] {
         ASSERT_TRUE(uitest::WaitFor([&] { return dlg.chart.PaintCount() > 0; }));
+        SettlePaints(dlg.chart);
+        const int parts = dlg.chart.PartShowCount(), overs = renderer.overPaints;
         for (int i = 0; i < 3; ++i) {
             const int before = dlg.chart.PaintCount();
             dlg.chart.Invalidate();
@@ -289,8 +301,8 @@ TEST_F(DisplayTest, GlChildWindowShowsOnlyWhatAPaintOverTheLastFrameChanged) {
         }
         if (renderer.overPaints == 0) GTEST_SKIP() << "no GLX_MESA_copy_sub_buffer here";
         EXPECT_EQ(renderer.wholePaints, 1);
-        EXPECT_GE(renderer.overPaints, 3);
-        EXPECT_GE(dlg.chart.PartShowCount(), 3);
+        EXPECT_EQ(renderer.overPaints - overs, 3);
+        EXPECT_EQ(dlg.chart.PartShowCount() - parts, 3);
         // What the screen shows, read from the X server.
         QWidget* window = uitest::FindModal(QStringLiteral("Graphique"));
         ASSERT_NE(window, nullptr);
