@@ -154,8 +154,3 @@ bool PanelTextChanged() {
     FormatPage(TakePose(), now);
     return !(now == g_shown);
 }
-
-bool PanelLinesFromTexture() {
-    using Way = panel_glyphs::ComposedLines::Way;
-    return Lines().title.way == Way::kTexture && Lines().body.way == Way::kTexture;
-}

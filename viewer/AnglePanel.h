@@ -15,7 +15,3 @@ void DrawTitleText(const char* text);
 // True when the joint values as they stand now would change the panel's text from what
 // the screen shows: only then is the panel worth a redraw.
 bool PanelTextChanged();
-
-// Whether the last panel frame drew its title and lines from their textures (see
-// PanelGlyphs.h), not with glBitmap.
-bool PanelLinesFromTexture();

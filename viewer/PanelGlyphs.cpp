@@ -159,41 +159,6 @@ bool Learnt(const GlyphTable* table, const std::string& text) {
     return true;
 }
 
-// The runs of rows of the bitmap that hold lit pixels, each with its first and last lit
-// column.
-void FindBands(ComposedLines& composed, std::size_t stride) {
-    composed.bands.clear();
-    ComposedLines::Band band;
-    bool open = false;
-    for (int row = 0; row <= composed.height; ++row) {
-        int first = -1, last = -1;
-        for (int byte = 0; row < composed.height && byte < static_cast<int>(stride); ++byte) {
-            const GLubyte bits =
-                composed
-                    .bits[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(byte)];
-            if (bits == 0) continue;
-            for (int bit = 0; bit < 8; ++bit)
-                if (bits & (0x80u >> bit)) {
-                    if (first < 0) first = byte * 8 + bit;
-                    last = byte * 8 + bit;
-                }
-        }
-        if (first >= 0 && !open) {
-            band = {row, 0, first, last - first + 1};
-            open = true;
-        } else if (first >= 0) {
-            const int end = std::max(band.column + band.columns, last + 1);
-            band.column = std::min(band.column, first);
-            band.columns = end - band.column;
-        }
-        if (first < 0 && open) {
-            band.rows = row - band.row;
-            composed.bands.push_back(band);
-            open = false;
-        }
-    }
-}
-
 // The bitmap of every composable line: each glyph's pixels moved by the advances of the
 // glyphs before it and by its line's place from the first line's.
 void Compose(void* font, ComposedLines& composed) {
@@ -240,174 +205,6 @@ void Compose(void* font, ComposedLines& composed) {
     // (x0, y0), where the glyphs' own pixels were.
     composed.xorig = static_cast<GLfloat>(-x0);
     composed.yorig = static_cast<GLfloat>(-y0);
-    FindBands(composed, stride);
-    composed.textureHoldsBits = false;
-}
-
-bool Lit(const ComposedLines& composed, int column, int row) {
-    const std::size_t stride = static_cast<std::size_t>((composed.width + 31) / 32) * 4;
-    return (composed.bits[static_cast<std::size_t>(row) * stride +
-                          static_cast<std::size_t>(column) / 8] &
-            (0x80u >> (column % 8))) != 0;
-}
-
-// The bitmap's window pixels, from the floor of the first line's raster position.
-int Left(const ComposedLines& composed) {
-    return composed.places[0] - static_cast<int>(composed.xorig);
-}
-int Bottom(const ComposedLines& composed) {
-    return composed.places[1] - static_cast<int>(composed.yorig);
-}
-
-void Upload(ComposedLines& composed) {
-    auto powerOfTwo = [](GLsizei n) {
-        GLsizei p = 1;
-        while (p < n) p *= 2;
-        return p;
-    };
-    if (composed.texture == 0) glGenTextures(1, &composed.texture);
-    glBindTexture(GL_TEXTURE_2D, composed.texture);
-    if (composed.width > composed.textureWidth || composed.height > composed.textureHeight) {
-        composed.textureWidth = std::max(composed.textureWidth, powerOfTwo(composed.width));
-        composed.textureHeight = std::max(composed.textureHeight, powerOfTwo(composed.height));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, composed.textureWidth, composed.textureHeight, 0,
-                     GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    std::vector<GLubyte> alpha(static_cast<std::size_t>(composed.width) *
-                               static_cast<std::size_t>(composed.height));
-    for (int row = 0; row < composed.height; ++row)
-        for (int column = 0; column < composed.width; ++column)
-            alpha[static_cast<std::size_t>(row) * static_cast<std::size_t>(composed.width) +
-                  static_cast<std::size_t>(column)] = Lit(composed, column, row) ? 255 : 0;
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, composed.width, composed.height, GL_ALPHA,
-                    GL_UNSIGNED_BYTE, alpha.data());
-    glPopClientAttrib();
-    composed.textureHoldsBits = true;
-}
-
-// The lit pixels in the colour current now: the texture over each band, its edges on pixel
-// edges, each pixel centre in the middle of its texel, the unlit texels discarded.
-void DrawTextured(ComposedLines& composed) {
-    if (!composed.textureHoldsBits) Upload(composed);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glBindTexture(GL_TEXTURE_2D, composed.texture);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
-    const float left = static_cast<float>(Left(composed));
-    const float bottom = static_cast<float>(Bottom(composed));
-    const float sw = static_cast<float>(composed.textureWidth);
-    const float th = static_cast<float>(composed.textureHeight);
-    glBegin(GL_QUADS);
-    for (const ComposedLines::Band& band : composed.bands) {
-        const float c0 = static_cast<float>(band.column),
-                    c1 = c0 + static_cast<float>(band.columns);
-        const float r0 = static_cast<float>(band.row), r1 = r0 + static_cast<float>(band.rows);
-        glTexCoord2f(c0 / sw, r0 / th);
-        glVertex2f(left + c0, bottom + r0);
-        glTexCoord2f(c1 / sw, r0 / th);
-        glVertex2f(left + c1, bottom + r0);
-        glTexCoord2f(c1 / sw, r1 / th);
-        glVertex2f(left + c1, bottom + r1);
-        glTexCoord2f(c0 / sw, r1 / th);
-        glVertex2f(left + c0, bottom + r1);
-    }
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
-}
-
-void DrawBitmap(const ComposedLines& composed) {
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBitmap(composed.width, composed.height, composed.xorig, composed.yorig, 0, 0,
-             composed.bits.empty() ? nullptr : composed.bits.data());
-    glPopClientAttrib();
-}
-
-// The bitmap's pixels inside the viewport: x, y, width, height; empty when none.
-bool PixelsInView(const ComposedLines& composed, GLint box[4]) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int x0 = std::max(Left(composed), viewport[0]);
-    const int y0 = std::max(Bottom(composed), viewport[1]);
-    const int x1 = std::min(Left(composed) + composed.width, viewport[0] + viewport[2]);
-    const int y1 = std::min(Bottom(composed) + composed.height, viewport[1] + viewport[3]);
-    box[0] = x0, box[1] = y0, box[2] = x1 - x0, box[3] = y1 - y0;
-    return x0 < x1 && y0 < y1;
-}
-
-std::vector<GLubyte> ReadBox(const GLint box[4]) {
-    std::vector<GLubyte> rgb(static_cast<std::size_t>(box[2]) * static_cast<std::size_t>(box[3]) *
-                             3);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(box[0], box[1], box[2], box[3], GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPopClientAttrib();
-    return rgb;
-}
-
-// Draws the bitmap with the texture and checks that it lit exactly the bitmap's pixels,
-// in the current colour, and left the others as they were. When it did not, the pixels are
-// put back and glBitmap draws, now and for these lines from then on.
-void DrawCheckingTheTexture(ComposedLines& composed) {
-    GLint box[4];
-    if (!PixelsInView(composed, box)) {
-        DrawBitmap(composed);  // nothing to check the texture against yet
-        return;
-    }
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    GLubyte expected[3];
-    for (int k = 0; k < 3; ++k)
-        expected[k] = static_cast<GLubyte>(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255));
-    const std::vector<GLubyte> before = ReadBox(box);
-    DrawTextured(composed);
-    const std::vector<GLubyte> after = ReadBox(box);
-    bool same = glGetError() == GL_NO_ERROR;
-    for (int y = 0; same && y < box[3]; ++y)
-        for (int x = 0; same && x < box[2]; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(box[2]) +
-                                    static_cast<std::size_t>(x)) *
-                                   3;
-            const bool lit =
-                Lit(composed, box[0] + x - Left(composed), box[1] + y - Bottom(composed));
-            const GLubyte* want = lit ? expected : &before[at];
-            same = std::equal(want, want + 3, &after[at]);
-        }
-    composed.way = same ? ComposedLines::Way::kTexture : ComposedLines::Way::kBitmap;
-    if (same) return;
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glWindowPos2i(box[0], box[1]);
-    glDrawPixels(box[2], box[3], GL_RGB, GL_UNSIGNED_BYTE, before.data());
-    glPopClientAttrib();
-    DrawBitmap(composed);
 }
 
 }  // namespace
@@ -433,17 +230,16 @@ void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& co
     // the one current now, as it is when each raster position is set.
     if (composed.any && places[0] != INT32_MIN) {
         glRasterPos2f(lines[0].x, lines[0].y);
-        switch (composed.way) {
-            case ComposedLines::Way::kUnchecked:
-                DrawCheckingTheTexture(composed);
-                break;
-            case ComposedLines::Way::kTexture:
-                DrawTextured(composed);
-                break;
-            case ComposedLines::Way::kBitmap:
-                DrawBitmap(composed);
-                break;
-        }
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBitmap(composed.width, composed.height, composed.xorig, composed.yorig, 0, 0,
+                 composed.bits.empty() ? nullptr : composed.bits.data());
+        glPopClientAttrib();
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (composed.composed[i]) continue;

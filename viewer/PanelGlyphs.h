@@ -30,20 +30,6 @@ struct ComposedLines {
     GLsizei width = 0, height = 0;
     GLfloat xorig = 0, yorig = 0;
     std::vector<GLubyte> bits;  // rows of 4-byte aligned bits, most significant first
-
-    // The software rasteriser's glBitmap costs about the bitmap's whole area, mostly
-    // empty between the lines. So the bitmap is also kept as a texture of its lit pixels
-    // and drawn over the bands of rows that hold some, each from its first lit column to
-    // its last: the same pixels. The first time, the texture's pixels are checked against
-    // the bits; where they differ, glBitmap draws.
-    struct Band {
-        int row = 0, rows = 0, column = 0, columns = 0;
-    };
-    std::vector<Band> bands;
-    enum class Way { kUnchecked, kTexture, kBitmap } way = Way::kUnchecked;
-    GLuint texture = 0;
-    GLsizei textureWidth = 0, textureHeight = 0;
-    bool textureHoldsBits = false;
 };
 
 // Learns the glyphs of font as they land at the current raster position's phase (its

@@ -216,8 +216,6 @@ Picture ReadPanelDrawnGlyphByGlyph() {
     return picture;
 }
 
-// The lines, composed into one bitmap and drawn from its texture, give the pixels of
-// glutBitmapCharacter's drawing, for ordinary, extreme and absurd values.
 TEST_F(ViewerScreen, PanelLinesInOnePieceGiveThePixelsOfGlyphByGlyphDrawing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -233,7 +231,6 @@ TEST_F(ViewerScreen, PanelLinesInOnePieceGiveThePixelsOfGlyphByGlyphDrawing) {
         // Twice: the second frame draws the lines composed for the first one.
         for (int frame = 0; frame < 2; ++frame) {
             const Picture composed = ReadPanel();
-            EXPECT_TRUE(PanelLinesFromTexture()) << "the lines were drawn with glBitmap";
             EXPECT_TRUE(composed == ReadPanelDrawnGlyphByGlyph())
                 << "pose with angle 0 = " << pose[0] << ", frame " << frame;
         }
