@@ -336,8 +336,10 @@ struct FrameState {
 // the wrist and the thumb's base, and the layer is then drawn again). They are drawn first,
 // so that the layer is the very state of the picture's pixels once they are drawn, and the
 // other objects can be drawn over it.
+// Never destroyed, as the frame's state: destroyed at exit, it would be read by a frame
+// the viewer thread draws while the process ends.
 const std::vector<int>& LayerObjects() {
-    static const std::vector<int> objects = [] {
+    static const std::vector<int>* const objects = new std::vector<int>([] {
         // The drawing's order is the order in which the posed hand visits its objects.
         std::vector<int> order;
         PosedHand(HandPose{}).Walk([&order](int k, const Matrix&) { order.push_back(k); });
@@ -348,8 +350,8 @@ const std::vector<int>& LayerObjects() {
             still.push_back(k);
         }
         return still;
-    }();
-    return objects;
+    }());
+    return *objects;
 }
 
 bool InLayer(int k) {
