@@ -85,19 +85,17 @@ bool ChartGrid::Keep(int width, int height) {
     if (width <= 0 || height <= 0) return false;
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
     // The columns that the vertical lines light, and the rows of the horizontal ones.
-    std::vector<bool> columns(w, false), rows(h, false);
-    ClearBlack();
-    DrawDashed(true, false);
-    ReadFrame(width, height, m_check);
-    for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x)
-            if (!IsBlack(&m_check[4 * (y * w + x)])) columns[x] = true;
-    ClearBlack();
-    DrawDashed(false, true);
-    ReadFrame(width, height, m_check);
-    for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x)
-            if (!IsBlack(&m_check[4 * (y * w + x)])) rows[y] = true;
+    auto litLines = [&](bool vertical) {
+        std::vector<bool> lit(vertical ? w : h, false);
+        ClearBlack();
+        DrawDashed(vertical, !vertical);
+        ReadFrame(width, height, m_check);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                if (!IsBlack(&m_check[4 * (y * w + x)])) lit[vertical ? x : y] = true;
+        return lit;
+    };
+    const std::vector<bool> columns = litLines(true), rows = litLines(false);
     ClearBlack();
     DrawDashed(true, true);
     ReadFrame(width, height, m_picture);
@@ -137,26 +135,18 @@ bool ChartGrid::Keep(int width, int height) {
         m_corners.insert(m_corners.end(), {{cx0, cy0}, {cx1, cy0}, {cx1, cy1}, {cx0, cy1}});
         m_texels.insert(m_texels.end(), {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}});
     };
-    for (int x = 0; x < width;) {
-        if (!columns[static_cast<size_t>(x)]) {
-            ++x;
-            continue;
+    // Each run of marked columns or rows, as from..end.
+    auto runs = [](const std::vector<bool>& marks, auto&& each) {
+        const int size = static_cast<int>(marks.size());
+        for (int from = 0; from < size;) {
+            int end = from;
+            while (end < size && marks[static_cast<size_t>(end)]) ++end;
+            if (end > from) each(from, end);
+            from = std::max(end, from + 1);
         }
-        int end = x;
-        while (end < width && columns[static_cast<size_t>(end)]) ++end;
-        quad(x, 0, end, height);
-        x = end;
-    }
-    for (int y = 0; y < height;) {
-        if (!rows[static_cast<size_t>(y)]) {
-            ++y;
-            continue;
-        }
-        int end = y;
-        while (end < height && rows[static_cast<size_t>(end)]) ++end;
-        quad(0, y, width, end);
-        y = end;
-    }
+    };
+    runs(columns, [&](int from, int end) { quad(from, 0, end, height); });
+    runs(rows, [&](int from, int end) { quad(0, from, width, end); });
 
     // Used only if it gives the dashed drawing's every pixel.
     ClearBlack();

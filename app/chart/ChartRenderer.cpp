@@ -64,10 +64,7 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
         // many, the kept pixels take them in.
         DrawQuads(m_kept);
         DrawStrip(*source, scale, m_keptDrawn.last, span.last);
-        if (span.last - m_keptDrawn.last > kPendingMost && KeepFrameTrace(width, height)) {
-            m_keptDrawn.last = span.last;
-            m_changedFrom = kNothingChanged;
-        }
+        KeepTraceWhenDue(geometry, span.last, width, height);
         return;
     }
     m_keptDrawn.valid = false;
@@ -77,11 +74,7 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
         // the new segments are drawn and the frame's trace is kept.
         DrawReduced();
         DrawStrip(*source, scale, m_pairsDrawn.last, span.last);
-        m_pairsDrawn.valid = false;
-        if (KeepFrameTrace(width, height)) {
-            m_keptDrawn = {true, geometry, span.last};
-            m_changedFrom = kNothingChanged;
-        }
+        KeepTraceWhenDue(geometry, span.last, width, height);
         return;
     }
     // A new scale, or samples already drawn that changed: the visible samples reduced
@@ -94,19 +87,11 @@ void ChartRenderer::Paint(int width, int height, const ChartSource* source) {
 
 bool ChartRenderer::PaintOver(int width, int height, const ChartSource* source, PixelBox& changed) {
     changed = {};
-    if (m_drawing != TraceDrawing::kKept || !m_painted.valid) return false;
     TraceScale scale;
     SampleSpan span;
     const Painted painted = WhatWouldBePainted(width, height, source, scale, span);
-    if (painted.width != m_painted.width || painted.height != m_painted.height ||
-        painted.trace != m_painted.trace)
-        return false;
+    if (!LastFrameHolds(painted, source)) return false;
     if (!painted.trace) return true;  // the grid alone, as it is
-    // Only samples recorded after those drawn may be added to the frame; one drawn that
-    // changed asks for the whole frame.
-    if (!(painted.geometry == m_painted.geometry) || span.last < m_painted.last) return false;
-    SyncSamples(*source, span.last);
-    if (m_changedSincePaint < m_painted.last) return false;
 
     m_lastVertexCount = 0;
     m_lastRedraw = false;
@@ -120,22 +105,43 @@ bool ChartRenderer::PaintOver(int width, int height, const ChartSource* source, 
     }
     // What the paint of the whole frame would keep, it keeps from this frame, which holds
     // the same pixels.
-    const Geometry& geometry = painted.geometry;
-    if (Holds(m_keptDrawn, geometry, span.last)) {
-        if (span.last - m_keptDrawn.last > kPendingMost && KeepFrameTrace(width, height)) {
-            m_keptDrawn.last = span.last;
-            m_changedFrom = kNothingChanged;
-        }
-    } else if (Holds(m_pairsDrawn, geometry, span.last)) {
-        m_pairsDrawn.valid = false;
-        if (KeepFrameTrace(width, height)) {
-            m_keptDrawn = {true, geometry, span.last};
-            m_changedFrom = kNothingChanged;
-        }
-    }
+    KeepTraceWhenDue(painted.geometry, span.last, width, height);
     m_painted = painted;
     m_changedSincePaint = kNothingChanged;
     return true;
+}
+
+// Once the frame holds the trace up to sample number last: the kept pixels take in the
+// segments recorded since when those are many, and the second paint at a scale keeps the
+// frame's trace.
+void ChartRenderer::KeepTraceWhenDue(const Geometry& geometry, int32_t last, int width,
+                                     int height) {
+    if (Holds(m_keptDrawn, geometry, last)) {
+        if (last - m_keptDrawn.last > kPendingMost && KeepFrameTrace(width, height)) {
+            m_keptDrawn.last = last;
+            m_changedFrom = kNothingChanged;
+        }
+    } else if (Holds(m_pairsDrawn, geometry, last)) {
+        m_pairsDrawn.valid = false;
+        if (KeepFrameTrace(width, height)) {
+            m_keptDrawn = {true, geometry, last};
+            m_changedFrom = kNothingChanged;
+        }
+    }
+}
+
+// Whether the frame the last paint left stays right for now, but for the segments of the
+// samples recorded since: the same size, grid and scales, and no sample drawn changed.
+bool ChartRenderer::LastFrameHolds(const Painted& now, const ChartSource* source) {
+    // The comparison drawing keeps no summary to tell changed samples by.
+    if (m_drawing != TraceDrawing::kKept || !m_painted.valid) return false;
+    if (now.width != m_painted.width || now.height != m_painted.height ||
+        now.trace != m_painted.trace)
+        return false;
+    if (!now.trace) return true;
+    if (!(now.geometry == m_painted.geometry) || now.last < m_painted.last) return false;
+    SyncSamples(*source, now.last);
+    return m_changedSincePaint >= m_painted.last;
 }
 
 // The pixels that segments through these clip-space vertices may light: those a line
@@ -190,15 +196,10 @@ void ChartRenderer::SyncSamples(const ChartSource& source, int32_t last) {
 }
 
 bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource* source) {
-    // The comparison drawing keeps no summary to tell changed samples by.
-    if (m_drawing != TraceDrawing::kKept || !m_painted.valid) return false;
     TraceScale scale;
     SampleSpan span;
     const Painted painted = WhatWouldBePainted(width, height, source, scale, span);
-    if (!(painted == m_painted)) return false;
-    if (!painted.trace) return true;
-    SyncSamples(*source, span.last);
-    return m_changedSincePaint >= span.last;
+    return LastFrameHolds(painted, source) && (!painted.trace || painted.last == m_painted.last);
 }
 
 void ChartRenderer::DrawReduced() {

@@ -89,21 +89,19 @@ private:
         int32_t last = 0;
     };
 
-    // What a paint drew, for WouldRepaintTheSame.
+    // What a paint drew, for WouldRepaintTheSame and PaintOver.
     struct Painted {
         bool valid = false;
         int width = 0, height = 0;
         bool trace = false;  // a trace over the grid, at this geometry up to sample last
         Geometry geometry;
         int32_t last = 0;
-        bool operator==(const Painted& o) const {
-            return valid == o.valid && width == o.width && height == o.height && trace == o.trace &&
-                   (!trace || (geometry == o.geometry && last == o.last));
-        }
     };
     Painted WhatWouldBePainted(int width, int height, const ChartSource* source, TraceScale& scale,
                                SampleSpan& span) const;
     static PixelBox PixelsNear(const std::vector<TracePoint>& vertices, int width, int height);
+    bool LastFrameHolds(const Painted& now, const ChartSource* source);
+    void KeepTraceWhenDue(const Geometry& geometry, int32_t last, int width, int height);
     // Brings the summary to the samples up to sample number last and notes what changed.
     void SyncSamples(const ChartSource& source, int32_t last);
 
