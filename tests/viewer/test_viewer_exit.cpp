@@ -1,6 +1,7 @@
 // The life of a process that runs the viewer: closing the 3D window ends it at once with
 // status 0 and nothing on standard error, whatever the model and whatever the main
-// thread is doing; a main program that returns while the viewer runs ends cleanly too.
+// thread is doing; a main program that returns while the viewer runs ends cleanly too,
+// even in the middle of a frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -77,24 +78,31 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-class ViewerExit : public ::testing::TestWithParam<ExitCase> {};
+// How a run of the viewer's host ended.
+struct HostEnd {
+    bool ended = false;  // false: still running after 20 s, killed
+    int status = 0;
+    std::string errors;  // its standard error
+};
 
-TEST_P(ViewerExit, EndsWithStatusZeroAndNothingUnexpectedOnStandardError) {
-    const ExitCase& c = GetParam();
+// Runs viewer_host on a private X server with these arguments after the folder, waits for
+// its 3D window, lets it draw for half a second, closes the window when asked, and waits
+// for the process to end.
+void RunViewerHost(const std::string& folder, const std::vector<std::string>& options,
+                   bool closeWindow, HostEnd* end) {
     PrivateXServer server;
     ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-    TempFolder folder;
-    ASSERT_FALSE(folder.path().empty());
-    Prepare(folder.path(), c.folder);
-    const std::string errors = folder.path() + "/stderr.txt";
-
-    std::vector<std::string> args = {CHIROLAB_BINARY_DIR "/tests/bin/viewer_host", folder.path()};
-    if (c.feed) args.push_back("--feed");
-    if (!c.closeWindow) args.insert(args.end(), {"--return-after-ms", "1500"});
+    const std::string errors = folder + "/stderr.txt";
+    std::vector<std::string> args = {CHIROLAB_BINARY_DIR "/tests/bin/viewer_host", folder};
+    args.insert(args.end(), options.begin(), options.end());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("DISPLAY", server.display().c_str(), 1);
+        // In the sanitizer build, what the libraries under OpenGL keep until the process
+        // ends is no concern of these tests; a memory error is, and ends the run with a
+        // report on standard error.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
         std::vector<char*> argv;
@@ -114,15 +122,54 @@ TEST_P(ViewerExit, EndsWithStatusZeroAndNothingUnexpectedOnStandardError) {
     ASSERT_EQ(windows.size(), 1u) << "the viewer opened no window";
     // Let it draw (and be fed) for a while first.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (c.closeWindow) SendDeleteWindow(display, windows[0]);
+    if (closeWindow) SendDeleteWindow(display, windows[0]);
 
-    int status = 0;
-    if (!WaitForExit(child, &status)) FAIL() << "the process did not end";
+    end->ended = WaitForExit(child, &end->status);
     XCloseDisplay(display);
-    ASSERT_TRUE(WIFEXITED(status))
-        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadAll(errors), c.expectedStderr);
+    end->errors = ReadAll(errors);
+}
+
+class ViewerExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ViewerExit, EndsWithStatusZeroAndNothingUnexpectedOnStandardError) {
+    const ExitCase& c = GetParam();
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    Prepare(folder.path(), c.folder);
+    std::vector<std::string> options;
+    if (c.feed) options.push_back("--feed");
+    if (!c.closeWindow) options.insert(options.end(), {"--return-after-ms", "1500"});
+    HostEnd end;
+    ASSERT_NO_FATAL_FAILURE(RunViewerHost(folder.path(), options, c.closeWindow, &end));
+    ASSERT_TRUE(end.ended) << "the process did not end";
+    ASSERT_TRUE(WIFEXITED(end.status))
+        << "ended by signal " << (WIFSIGNALED(end.status) ? WTERMSIG(end.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
+    EXPECT_EQ(end.errors, c.expectedStderr);
+}
+
+// The main program returns while the viewer thread is in the middle of a frame: a pose
+// that moves every finger takes milliseconds to draw, and the return comes a fraction of
+// that after it. The static destructors then run while the frame goes on, until the
+// viewer's handler stops the drawing: nothing the frame reads may be destroyed before.
+// A read of a destroyed object shows as a memory error in the sanitizer build (about one
+// run in two here, when it happens) and as a crash at random in the others.
+TEST(ViewerExitInFrame, MainReturningWhileAFrameIsDrawnEndsCleanly) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    Prepare(folder.path(), Folder::Hand);
+    for (int run = 0; run < 12; ++run) {
+        const std::string delayUs = std::to_string(std::vector<int>{300, 500, 700, 1000}[run % 4]);
+        SCOPED_TRACE("run " + std::to_string(run) + ", return " + delayUs + " us after the pose");
+        HostEnd end;
+        ASSERT_NO_FATAL_FAILURE(
+            RunViewerHost(folder.path(), {"--return-in-frame-us", delayUs}, false, &end));
+        ASSERT_TRUE(end.ended) << "the process did not end";
+        ASSERT_TRUE(WIFEXITED(end.status))
+            << "ended by signal " << (WIFSIGNALED(end.status) ? WTERMSIG(end.status) : 0);
+        EXPECT_EQ(WEXITSTATUS(end.status), 0);
+        ASSERT_EQ(end.errors, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
