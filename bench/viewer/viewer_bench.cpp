@@ -73,10 +73,14 @@ void AnglesFor(Change change, int k, float (&angles)[15]) {
     }
 }
 
-// Frames drawn and shown on the viewer thread, each after its change: wall time of each and
-// the process CPU of all of them (the renderer's threads included). The 3D window's frames
-// start from the still layer, the picture of the palm kept aside, unless told otherwise.
-void FrameTimes(const char* what, bool panel, Change change, int frames, bool layer = true) {
+// Frames drawn and shown on the viewer thread, each after its change, in the 3D window, in
+// the panel's, or in both one after the other as a new pose makes the viewer do: wall time
+// of each and the process CPU of all of them (the renderer's threads included). The 3D
+// window's frames start from the still layer, the picture of the palm kept aside, unless
+// told otherwise.
+enum class Window { kHand, kPanel, kBoth };
+
+void FrameTimes(const char* what, Window window, Change change, int frames, bool layer = true) {
     std::vector<double> times;
     double cpu = 0;
     viewer_tasks::RunOnViewerThread(
@@ -88,12 +92,14 @@ void FrameTimes(const char* what, bool panel, Change change, int frames, bool la
                 AnglesFor(change, i, angles);
                 manovis::SetAxe(angles);
                 const auto t0 = Clock::now();
-                if (panel) {
-                    DisplayPanel();
-                } else {
+                if (window != Window::kPanel) {
                     glutSetWindow(Viewer().mainWindow);
                     if (change == Change::kWhole) RedrawWholeNextFrame();
                     DisplayHand();
+                }
+                if (window != Window::kHand) {
+                    glutSetWindow(Viewer().panelWindow);
+                    DisplayPanel();
                 }
                 glFinish();
                 times.push_back(Ms(Clock::now() - t0));
@@ -244,15 +250,19 @@ int main(int argc, char** argv) {
         std::printf("generated hand: %d objects, %ld vertices, %ld faces; running on %d cores\n",
                     viewer.model.objectCount, vertices, faces, CPU_COUNT(&cores));
     }
-    FrameTimes("3D window (800x600), whole redraw:", false, Change::kWhole, 200);
-    FrameTimes("  the same without the still layer:", false, Change::kWhole, 200, false);
-    FrameTimes("3D window, index and middle fingers switch:", false, Change::kTwoFingers, 200);
-    FrameTimes("  the same without the still layer:", false, Change::kTwoFingers, 200, false);
-    FrameTimes("3D window, every finger moves:", false, Change::kEveryFinger, 200);
-    FrameTimes("  the same without the still layer:", false, Change::kEveryFinger, 200, false);
+    FrameTimes("3D window (800x600), whole redraw:", Window::kHand, Change::kWhole, 200);
+    FrameTimes("  the same without the still layer:", Window::kHand, Change::kWhole, 200, false);
+    FrameTimes("3D window, index and middle fingers switch:", Window::kHand, Change::kTwoFingers,
+               200);
+    FrameTimes("  the same without the still layer:", Window::kHand, Change::kTwoFingers, 200,
+               false);
+    FrameTimes("3D window, every finger moves:", Window::kHand, Change::kEveryFinger, 200);
+    FrameTimes("  the same without the still layer:", Window::kHand, Change::kEveryFinger, 200,
+               false);
     LayerRedrawTimes(100);
-    FrameTimes("angle panel, every value changes:", true, Change::kEveryFinger, 200);
-    FrameTimes("angle panel, same text:", true, Change::kNone, 200);
+    FrameTimes("angle panel, every value changes:", Window::kPanel, Change::kEveryFinger, 200);
+    FrameTimes("angle panel, same text:", Window::kPanel, Change::kNone, 200);
+    FrameTimes("both windows, every finger moves:", Window::kBoth, Change::kEveryFinger, 200);
 
     const IdleResult idle = Idle(seconds);
     const FeedResult feed = Feed(seconds);
