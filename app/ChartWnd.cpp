@@ -16,39 +16,30 @@ void CChartWnd::Invalidate() {
     m_window.Invalidate();
 }
 
-ChartSource CChartWnd::Source() const {
-    ChartSource source;
+const ChartSource* CChartWnd::Source(ChartSource& source) const {
+    // Without the main window, the grid alone.
+    if (!m_parent) return nullptr;
     source.sliderPosition = m_parent->m_slider.GetPos();
     source.amplitude = m_parent->m_amplitude;
     source.sampleCount = m_parent->m_sampleCount;
     source.samples = m_parent->m_samples;
-    return source;
+    return &source;
 }
 
 void CChartWnd::PaintGl(int width, int height) {
-    if (!m_parent) {
-        m_renderer.Paint(width, height, nullptr);
-        return;
-    }
-    const ChartSource source = Source();
-    m_renderer.Paint(width, height, &source);
+    ChartSource source;
+    m_renderer.Paint(width, height, Source(source));
 }
 
 bool CChartWnd::WouldRepaintTheSame(int width, int height) {
-    if (!m_parent) return m_renderer.WouldRepaintTheSame(width, height, nullptr);
-    const ChartSource source = Source();
-    return m_renderer.WouldRepaintTheSame(width, height, &source);
+    ChartSource source;
+    return m_renderer.WouldRepaintTheSame(width, height, Source(source));
 }
 
 bool CChartWnd::PaintGlOver(int width, int height, ui::GlPixels& changed) {
+    ChartSource source;
     PixelBox box;
-    bool drawn = false;
-    if (!m_parent) {
-        drawn = m_renderer.PaintOver(width, height, nullptr, box);
-    } else {
-        const ChartSource source = Source();
-        drawn = m_renderer.PaintOver(width, height, &source, box);
-    }
+    const bool drawn = m_renderer.PaintOver(width, height, Source(source), box);
     changed = {box.x, box.y, box.width, box.height};
     return drawn;
 }

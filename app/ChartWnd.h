@@ -24,7 +24,8 @@ public:
     bool PaintGlOver(int width, int height, ui::GlPixels& changed) override;
 
 private:
-    ChartSource Source() const;
+    // What the chart shows, read from the main window into source; none without it.
+    const ChartSource* Source(ChartSource& source) const;
 
     CChirolabDlg* m_parent = nullptr;
     ChartRenderer m_renderer;

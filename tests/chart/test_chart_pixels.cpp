@@ -349,13 +349,22 @@ int DifferingPixels(const Frame& a, const Frame& b, std::string& where) {
     return differ;
 }
 
+// 100000 samples of a finger bending to and fro, depth around the middle of the scale at
+// this rate (radians per sample), with uniform noise of up to noise either way drawn from
+// rng.
+std::vector<int32_t> NoisyBend(std::mt19937& rng, double depth, double rate, int noise) {
+    std::vector<int32_t> buffer(100000);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = int32_t(500 + depth * std::sin(double(i) * rate)) +
+                    int32_t(rng() % unsigned(2 * noise + 1)) - noise;
+    return buffer;
+}
+
 // One renderer over a recording that grows between paints, as the chart repaints at
 // every tick: the kept trace plus the new segments give the pixels of every sample.
 TEST_F(ChartPixels, KeptTraceFollowsAGrowingRecordingAndEveryChange) {
     std::mt19937 rng(99);
-    std::vector<int32_t> buffer(100000);
-    for (size_t i = 0; i < buffer.size(); ++i)
-        buffer[i] = int32_t(500 + 300 * std::sin(double(i) * 0.01)) + int32_t(rng() % 9) - 4;
+    std::vector<int32_t> buffer = NoisyBend(rng, 300, 0.01, 4);
     ChartRenderer kept(TraceDrawing::kKept);
     ChartSource source = Source(buffer, 25000, 1023);
     std::string where;
@@ -470,9 +479,7 @@ TEST_F(ChartPixels, RepaintOfTheSameFrameIsToldApartFromAChange) {
 // differs from the last one only inside the pixels said to change.
 TEST_F(ChartPixels, FramesDrawnOverTheLastGiveThePixelsOfEverySample) {
     std::mt19937 rng(5);
-    std::vector<int32_t> buffer(100000);
-    for (size_t i = 0; i < buffer.size(); ++i)
-        buffer[i] = int32_t(500 + 400 * std::sin(double(i) * 0.013)) + int32_t(rng() % 41) - 20;
+    std::vector<int32_t> buffer = NoisyBend(rng, 400, 0.013, 20);
     ChartRenderer renderer(TraceDrawing::kKept);
     ChartSource source = Source(buffer, 25000, 1023);
     source.sampleCount = 2;

@@ -216,14 +216,21 @@ TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
     }
 }
 
-// The reduction asks the summary only; from the samples or from a summary of them it
-// gives the same pairs, also when the summary holds other values past the count.
-TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
-    std::mt19937 rng(21);
+// 100000 samples of a random walk inside the scale, each step up to step either way.
+std::vector<int32_t> RandomWalk(unsigned seed, int32_t step) {
+    std::mt19937 rng(seed);
     std::vector<int32_t> samples(100000);
     int32_t walk = 500;
     for (int32_t& v : samples)
-        v = walk = std::clamp<int32_t>(walk + int32_t(rng() % 9) - 4, 1, 1022);
+        v = walk =
+            std::clamp<int32_t>(walk + int32_t(rng() % unsigned(2 * step + 1)) - step, 1, 1022);
+    return samples;
+}
+
+// The reduction asks the summary only; from the samples or from a summary of them it
+// gives the same pairs, also when the summary holds other values past the count.
+TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
+    const std::vector<int32_t> samples = RandomWalk(21, 4);
     SampleSummary summary;
     summary.Sync(samples.data(), 100000);
     for (int32_t position : {25000, 1000000, 5000000}) {
@@ -243,11 +250,7 @@ TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
 // to the next: kept across changes of the slider, the amplitude, the width and the
 // height, back and forth, it gives what a new reducer gives.
 TEST(ChartTrace, ReducerKeptAcrossChangesGivesWhatANewOneGives) {
-    std::mt19937 rng(34);
-    std::vector<int32_t> samples(100000);
-    int32_t walk = 500;
-    for (int32_t& v : samples)
-        v = walk = std::clamp<int32_t>(walk + int32_t(rng() % 11) - 5, 1, 1022);
+    const std::vector<int32_t> samples = RandomWalk(34, 5);
     SampleSummary summary;
     summary.Sync(samples.data(), 100000);
     struct Paint {

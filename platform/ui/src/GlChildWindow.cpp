@@ -59,7 +59,7 @@ public:
         if (!context_->makeCurrent(this)) return false;
         if (!initialized_) {
             initialized_ = true;
-            copy_ = glx_copy::AvailableForCurrent();
+            copy_ = platform::glx_copy::AvailableForCurrent();
             renderer_->InitializeGl();
         }
         return true;
@@ -70,7 +70,8 @@ public:
     void Show(const GlPixels& changed, int w, int h) {
         if (copy_) {
             if (!changed.empty()) {
-                glx_copy::CopyCurrent(changed.x, changed.y, changed.width, changed.height);
+                platform::glx_copy::CopyCurrent(changed.x, changed.y, changed.width,
+                                                changed.height);
                 if (changed.width < w || changed.height < h) ++partsShown_;
             }
             holds_ = true;
