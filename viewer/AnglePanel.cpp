@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "PanelGlyphs.h"
 #include "PanelText.h"
+#include "ScreenCopy.h"
 #include "ViewerState.h"
 
 char panelText[100];
@@ -35,9 +37,40 @@ struct PanelPage {
 };
 
 // Viewer thread only. drawn: what the panel's back buffer holds; shown: what the screen
-// shows (drawn, then swapped); shownValid: false until the first swap.
+// shows; shownValid: false until the first frame was shown.
 PanelPage g_drawn, g_shown;
 bool g_shownValid = false;
+
+// Rows [y0, y1) of the panel, from the bottom; empty when y1 <= y0.
+struct RowBand {
+    int y0 = 0, y1 = 0;
+
+    bool Empty() const { return y1 <= y0; }
+    void Add(const RowBand& other) {
+        if (other.Empty()) return;
+        if (Empty()) {
+            *this = other;
+        } else {
+            y0 = std::min(y0, other.y0), y1 = std::max(y1, other.y1);
+        }
+    }
+};
+
+// The picture stays in the panel's back buffer from one frame to the next, shown by copies
+// of the rows that changed, as the 3D window's. Viewer thread only.
+struct PanelBuffer {
+    bool holdsPicture = false;  // the back buffer holds the picture of g_drawn
+    bool reshaped = false;      // the next frame is swapped: the renderer takes the size then
+    GLint viewport[4] = {};
+    RowBand unshown;  // drawn into the back buffer, not yet shown
+    bool wholeUnshown = false;
+};
+
+// Never destroyed: the viewer thread may still draw while the process ends.
+PanelBuffer& Buffer() {
+    static PanelBuffer* const buffer = new PanelBuffer;
+    return *buffer;
+}
 
 // The lines the pose gives, in drawing order; a model short of objects shows the headings
 // and the lines of what it has.
@@ -56,8 +89,9 @@ void FormatPage(const HandPose& pose, PanelPage& page) {
 // The title, and the headings and values, each drawn as one bitmap; glyphs learnt at every
 // line's place.
 struct PanelLines {
-    panel_glyphs::ComposedLines title, body;
-    std::vector<panel_glyphs::TextLine> titleLines{1}, bodyLines;
+    // body: every line, for a whole picture; band: those that reach a band of rows.
+    panel_glyphs::ComposedLines title, body, band;
+    std::vector<panel_glyphs::TextLine> titleLines{1}, bodyLines, bandLines;
     bool glyphsLearnt = false;
 };
 
@@ -98,18 +132,57 @@ void DrawTitleText(const char* text) {
 
 void ReshapePanel(int width, int height) {
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
+    Buffer().reshaped = true;
+    Buffer().holdsPicture = false;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(0, 1, 0, 1);
 }
 
-void DrawPanelFrame() {
-    const HandPose pose = TakePose();
-    glutSetWindow(Viewer().panelWindow);
-    FormatPage(pose, g_drawn);
-    LearnGlyphs(g_drawn);
-    glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
+namespace {
+
+PanelPage& NewPage() {
+    static PanelPage* const page = new PanelPage;
+    return *page;
+}
+
+// Whether the lines of font at these places light rows of band: true also where that is
+// not known (a glyph not learnt), so that such a line is drawn.
+bool ReachesBand(void* font, const panel_glyphs::TextLine& line, const RowBand& band) {
+    int lowest = 0, highest = 0;
+    if (!panel_glyphs::RowsOf(font, line, lowest, highest)) return true;
+    return lowest < band.y1 && highest >= band.y0;
+}
+
+// The rows where page differs from what the back buffer holds (drawn): from the lowest to
+// the highest row of the lines whose text changed. One band, redrawn in one pass and shown
+// by one copy: for the renderer, each pass and each copy costs more than the rows between
+// the lines. False when the change is not one of line texts alone, or a line's rows are not
+// known: the panel is then drawn whole.
+bool ChangedRows(const PanelPage& drawn, const PanelPage& page, int height, RowBand& rows) {
+    rows = RowBand{};
+    if (drawn.count != page.count) return false;
+    for (std::size_t i = 0; i < page.count; ++i) {
+        if (drawn.y[i] != page.y[i]) return false;
+        if (std::strcmp(drawn.lines[i], page.lines[i]) == 0) continue;
+        int oldLow = 0, oldHigh = 0, newLow = 0, newHigh = 0;
+        if (!panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_10,
+                                  {kPanelTextX, page.y[i], drawn.lines[i]}, oldLow, oldHigh) ||
+            !panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_10, {kPanelTextX, page.y[i], page.lines[i]},
+                                  newLow, newHigh)) {
+            return false;
+        }
+        rows.Add({std::max(0, std::min(oldLow, newLow)),
+                  std::min(height, std::max(oldHigh, newHigh) + 1)});
+    }
+    return true;
+}
+
+// The panel's picture of page: the ground, the frame, the title and the lines. Within band
+// (a pass scissored to those rows), only what reaches them: the pixels there are those of
+// the whole picture.
+void DrawPicture(const PanelPage& page, const RowBand* band) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glColor3f(0, 1, 0);
@@ -128,21 +201,99 @@ void DrawPanelFrame() {
     // the other, in one operation.
     PanelLines& lines = Lines();
     lines.titleLines[0] = {0.3f, 0.92f, panelText};
-    panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_18, lines.titleLines, lines.title);
+    if (band == nullptr || ReachesBand(GLUT_BITMAP_HELVETICA_18, lines.titleLines[0], *band)) {
+        panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_18, lines.titleLines, lines.title);
+    }
 
     glColor3f(1, 1, 1);
-    lines.bodyLines.clear();
+    std::vector<panel_glyphs::TextLine>& body = band == nullptr ? lines.bodyLines : lines.bandLines;
+    body.clear();
+    for (std::size_t i = 0; i < page.count; ++i) {
+        const panel_glyphs::TextLine line{kPanelTextX, page.y[i], page.lines[i]};
+        if (band == nullptr || ReachesBand(GLUT_BITMAP_HELVETICA_10, line, *band)) {
+            body.push_back(line);
+        }
+    }
+    panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_10, body,
+                            band == nullptr ? lines.body : lines.band);
+}
+
+}  // namespace
+
+void DrawPanelFrame() {
+    const HandPose pose = TakePose();
+    glutSetWindow(Viewer().panelWindow);
+    PanelBuffer& buffer = Buffer();
+    PanelPage& page = NewPage();
+    FormatPage(pose, page);
+    if (!Lines().glyphsLearnt) {
+        LearnGlyphs(page);
+        buffer.holdsPicture = false;  // learning drew into the back buffer
+    }
+    glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    RowBand rows;
+    const bool whole =
+        !buffer.holdsPicture || std::memcmp(viewport, buffer.viewport, sizeof viewport) != 0 ||
+        !screen_copy::Available() || !ChangedRows(g_drawn, page, viewport[1] + viewport[3], rows);
+    if (whole) {
+        DrawPicture(page, nullptr);
+        buffer.wholeUnshown = true;
+        buffer.unshown = RowBand{};
+    } else if (!rows.Empty()) {
+        // Only the rows of the lines whose text changed: they are cleared and get everything
+        // the whole picture draws there, in the same order.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0], rows.y0, viewport[2], rows.y1 - rows.y0);
+        DrawPicture(page, &rows);
+        glDisable(GL_SCISSOR_TEST);
+        if (!buffer.wholeUnshown) buffer.unshown.Add(rows);
+        Viewer().panelPartialFrames.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::memcpy(buffer.viewport, viewport, sizeof viewport);
+    buffer.holdsPicture = true;
+    g_drawn = page;
+    // The formatting buffer ends as the drawing of every line leaves it: the last line.
     for (std::size_t i = 0; i < g_drawn.count; ++i) {
-        lines.bodyLines.push_back({kPanelTextX, g_drawn.y[i], g_drawn.lines[i]});
         std::memcpy(panelText, g_drawn.lines[i], sizeof panelText);
     }
-    panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_10, lines.bodyLines, lines.body);
 }
+
+void RedrawWholePanelNextFrame() {
+    Buffer().holdsPicture = false;
+}
+
+namespace {
+
+// Shows what DrawPanelFrame drew since the last time, with the panel current. After a
+// reshape, or where the display cannot copy part of a back buffer, the buffers are swapped
+// and the next frame is drawn whole.
+void ShowPanelFrame() {
+    PanelBuffer& buffer = Buffer();
+    if (screen_copy::TakeExposed()) buffer.wholeUnshown = true;
+    if (buffer.reshaped || !screen_copy::Available()) {
+        buffer.reshaped = false;
+        glutSwapBuffers();
+        buffer.holdsPicture = false;
+    } else if (buffer.wholeUnshown) {
+        screen_copy::Copy(buffer.viewport[0], buffer.viewport[1], buffer.viewport[2],
+                          buffer.viewport[3]);
+    } else if (!buffer.unshown.Empty()) {
+        screen_copy::Copy(buffer.viewport[0], buffer.unshown.y0, buffer.viewport[2],
+                          buffer.unshown.y1 - buffer.unshown.y0);
+    }
+    buffer.wholeUnshown = false;
+    buffer.unshown = RowBand{};
+}
+
+}  // namespace
 
 void DisplayPanel() {
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
-    glutSwapBuffers();
+    ShowPanelFrame();
     g_shown = g_drawn;
     g_shownValid = true;
     Viewer().panelFrames.fetch_add(1, std::memory_order_relaxed);

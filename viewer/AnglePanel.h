@@ -5,8 +5,12 @@
 extern char panelText[100];
 
 void ReshapePanel(int width, int height);
-// Everything DisplayPanel draws, into the back buffer of the panel, without the swap.
+// Everything DisplayPanel draws, into the back buffer of the panel, without showing it. The
+// back buffer keeps the picture between frames: new values redraw only the rows of the
+// lines whose text changed.
 void DrawPanelFrame();
+// The next DrawPanelFrame draws the whole panel, as if the back buffer held nothing.
+void RedrawWholePanelNextFrame();
 // Display callback of the panel.
 void DisplayPanel();
 void DrawSmallText(const char* text);

@@ -27,6 +27,8 @@ struct GlyphTable {
     float phase[2] = {0, 0};
     bool usable = false;
     GlyphImage glyph[kLast + 1];
+    // The rows that any of the glyphs lights, from the floor of the raster position.
+    int lowestRow = 0, highestRow = -1;
 };
 
 // Never destroyed: the viewer thread may still draw while the process ends.
@@ -117,7 +119,14 @@ GlyphTable Learn(void* font, const float phase[2]) {
                         y == cellY + kCell - 1) {
                         usable = false;  // the glyph reaches its neighbours' cells
                     }
-                    table.glyph[c].pixels.emplace_back(x - cellX - kInset, y - cellY - kInset);
+                    const int row = y - cellY - kInset;
+                    table.glyph[c].pixels.emplace_back(x - cellX - kInset, row);
+                    if (table.highestRow < table.lowestRow) {  // the first lit pixel
+                        table.lowestRow = table.highestRow = row;
+                    } else {
+                        table.lowestRow = std::min(table.lowestRow, row);
+                        table.highestRow = std::max(table.highestRow, row);
+                    }
                 }
             }
         }
@@ -208,6 +217,17 @@ void Compose(void* font, ComposedLines& composed) {
 }
 
 }  // namespace
+
+bool RowsOf(void* font, const TextLine& line, int& lowest, int& highest) {
+    int floors[2];
+    float phase[2];
+    if (!Place(line, floors, phase)) return false;
+    const GlyphTable* table = FindTable(font, phase);
+    if (!Learnt(table, line.text)) return false;
+    lowest = floors[1] + table->lowestRow;
+    highest = floors[1] + table->highestRow;
+    return true;
+}
 
 void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& composed) {
     if (lines.empty()) return;

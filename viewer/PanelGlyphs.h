@@ -37,6 +37,11 @@ struct ComposedLines {
 // called before a frame's drawing, which clears the buffer after it.
 void LearnAt(void* font);
 
+// The window rows, lowest to highest, that any learnt glyph of font can light at line's
+// place: what any text drawn there covers. False when line's text holds a glyph that was
+// not learnt there (it is drawn glyph by glyph), or the place is not valid.
+bool RowsOf(void* font, const TextLine& line, int& lowest, int& highest);
+
 // Draws each line with font at its raster position (set with glRasterPos2f, in the colour
 // current now), as glutBitmapCharacter would draw its characters in turn: the pixels of
 // all of them in one bitmap, composed again only when a text or a place changed. A line

@@ -13,28 +13,51 @@ namespace {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
+// The viewer's windows: the 3D window and its panel.
+constexpr int kMaxWatched = 2;
+
 WireToEvent g_convertExpose = nullptr;
-Window g_watched = 0;
-std::atomic<bool> g_exposed{false};
+Display* g_display = nullptr;
+Window g_watched[kMaxWatched] = {};
+std::atomic<bool> g_exposed[kMaxWatched] = {};
+int g_watchedCount = 0;
 
 // Runs inside Xlib as each Expose event arrives, whoever reads it.
 Bool NoteExpose(Display* display, XEvent* event, xEvent* wire) {
     const Bool kept = g_convertExpose != nullptr ? g_convertExpose(display, event, wire) : False;
-    if (event->type == Expose && event->xexpose.window == g_watched) g_exposed.store(true);
+    if (event->type == Expose) {
+        for (int i = 0; i < g_watchedCount; ++i) {
+            if (event->xexpose.window == g_watched[i]) g_exposed[i].store(true);
+        }
+    }
     return kept;
+}
+
+int WatchedIndex(Window window) {
+    for (int i = 0; i < g_watchedCount; ++i) {
+        if (g_watched[i] == window) return i;
+    }
+    return -1;
 }
 
 }  // namespace
 
 void WatchExposures() {
     Display* const display = glXGetCurrentDisplay();
-    if (display == nullptr || g_watched != 0) return;
-    g_watched = glXGetCurrentDrawable();
-    g_convertExpose = XESetWireToEvent(display, Expose, NoteExpose);
+    const Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0 || WatchedIndex(window) >= 0) return;
+    if (g_watchedCount == kMaxWatched || (g_display != nullptr && display != g_display)) return;
+    g_watched[g_watchedCount] = window;
+    ++g_watchedCount;
+    if (g_display == nullptr) {
+        g_display = display;
+        g_convertExpose = XESetWireToEvent(display, Expose, NoteExpose);
+    }
 }
 
 bool TakeExposed() {
-    return g_exposed.exchange(false);
+    const int i = WatchedIndex(glXGetCurrentDrawable());
+    return i >= 0 && g_exposed[i].exchange(false);
 }
 
 bool Available() {

@@ -14,10 +14,11 @@ void Copy(int x, int y, int width, int height);
 
 // From now on, notes every part of the current window that the X server exposes (a window
 // above it went away, it was mapped again): what the screen shows there is lost, and only
-// a copy of the whole picture gives it back. Call once, with the window current.
+// a copy of the whole picture gives it back. Call once per window (the 3D window and its
+// panel), with the window current, all on the viewer's one connection.
 void WatchExposures();
 
-// True once after the watched window was exposed since the last call.
+// True once after the current window, watched, was exposed since the last call.
 bool TakeExposed();
 
 }  // namespace screen_copy

@@ -84,6 +84,9 @@ int ServeOtherThreads() {
     // The connection freeglut draws and reads its events through.
     Display* const display = glXGetCurrentDisplay();
     screen_copy::WatchExposures();
+    glutSetWindow(viewer.panelWindow);
+    screen_copy::WatchExposures();
+    glutSetWindow(viewer.mainWindow);
     const int connection = display != nullptr ? XConnectionNumber(display) : -1;
     for (;;) {
         const int wait = ServeOtherThreads();

@@ -1,8 +1,8 @@
 // Figures of the 3D viewer with the generated hand, under an X server (xvfb-run): the
 // process CPU and wall time of a frame of each window (a whole redraw, two fingers moving,
 // every finger moving, each with and without the still layer; the frame that draws the
-// layer again; the panel with new text), frames per second, CPU per frame and SetAxe latency
-// while the angles change every 10 ms, and the CPU used while nothing changes.
+// layer again; the panel with new text, and drawn whole), frames per second, CPU per frame and
+// SetAxe latency while the angles change every 10 ms, and the CPU used while nothing changes.
 //
 //   taskset -c 0,1 xvfb-run -a build/bench/viewer_bench [seconds per phase] [idle|NICE]
 //
@@ -99,6 +99,7 @@ void FrameTimes(const char* what, Window window, Change change, int frames, bool
                 }
                 if (window != Window::kHand) {
                     glutSetWindow(Viewer().panelWindow);
+                    if (change == Change::kWhole) RedrawWholePanelNextFrame();
                     DisplayPanel();
                 }
                 glFinish();
@@ -261,7 +262,9 @@ int main(int argc, char** argv) {
                false);
     LayerRedrawTimes(100);
     FrameTimes("angle panel, every value changes:", Window::kPanel, Change::kEveryFinger, 200);
-    FrameTimes("angle panel, same text:", Window::kPanel, Change::kNone, 200);
+    FrameTimes("angle panel, index and middle finger lines change:", Window::kPanel,
+               Change::kTwoFingers, 200);
+    FrameTimes("angle panel, drawn whole:", Window::kPanel, Change::kWhole, 200);
     FrameTimes("both windows, every finger moves:", Window::kBoth, Change::kEveryFinger, 200);
 
     const IdleResult idle = Idle(seconds);

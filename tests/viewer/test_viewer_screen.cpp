@@ -1,13 +1,16 @@
 // What the screen shows of the running viewer, read back through the X server: a new pose
 // appears without any other event, a frame that redraws only where objects moved gives
 // the pixels of a whole redraw, the picture is whole again after a resize or an exposure,
-// and the panel's lines drawn in one piece give the pixels of glyph-by-glyph drawing.
+// the panel's lines drawn in one piece give the pixels of glyph-by-glyph drawing, and the
+// panel redrawn only where its text changed gives the pixels of a whole panel, on the
+// screen too.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -211,6 +214,8 @@ Picture ReadPanelDrawnGlyphByGlyph() {
             DrawSmallText(panelText);
         }
         picture = ReadCurrentWindow();
+        // This drawing replaced the panel's kept picture.
+        RedrawWholePanelNextFrame();
         glutSetWindow(Viewer().mainWindow);
     });
     return picture;
@@ -237,6 +242,152 @@ TEST_F(ViewerScreen, PanelLinesInOnePieceGiveThePixelsOfGlyphByGlyphDrawing) {
     }
     float rest[15] = {};
     manovis::SetAxe(rest);
+}
+
+// Why the screen's panel (the sub-window at 5, 5 from the top left of the 3D window) is
+// not panel: empty when it is.
+std::string PanelDifference(const Picture& screen, const Picture& panel) {
+    if (screen.width < panel.width + 5 || screen.height < panel.height + 5) {
+        return "no room for the panel in a window of " + std::to_string(screen.width) + "x" +
+               std::to_string(screen.height);
+    }
+    for (int y = 0; y < panel.height; ++y) {
+        for (int x = 0; x < panel.width; ++x) {
+            const uint8_t* a = screen.At(x + 5, screen.height - 5 - panel.height + y);
+            const uint8_t* b = panel.At(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                return "panel pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") differs from the drawing";
+            }
+        }
+    }
+    return "";
+}
+
+// The panel as DrawPanelFrame leaves it after the current pose, and a whole panel of the same
+// pose.
+struct PanelFrames {
+    Picture drawn;
+    Picture whole;
+    bool partial = false;
+};
+
+PanelFrames DrawPanelBothWays() {
+    PanelFrames frames;
+    const long partial = Viewer().panelPartialFrames.load();
+    frames.drawn = ReadPanel();
+    frames.partial = Viewer().panelPartialFrames.load() > partial;
+    OnViewerThread([] { RedrawWholePanelNextFrame(); });
+    frames.whole = ReadPanel();
+    return frames;
+}
+
+// Random values, small steps and values whose text is much longer or shorter: each panel
+// that redrew only the rows of the lines whose text changed must be the whole panel.
+TEST_F(ViewerScreen, PanelRedrawnWhereItsTextChangedGivesThePixelsOfAWholePanel) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {nan, -inf, inf, -9876543.0f, 123456.78f, -0.004f, 0.005f, -0.0f};
+    std::mt19937 random(20261221);
+    std::uniform_real_distribution<float> bend(-120.0f, 25.0f), nudge(-0.02f, 0.02f);
+    std::uniform_int_distribution<int> joint(0, 14), kind(0, 3);
+    std::uniform_int_distribution<std::size_t> oddValue(0, sizeof odd / sizeof odd[0] - 1);
+    float angles[15] = {};
+    manovis::SetAxe(angles);
+    DrawPanelBothWays();
+    int partial = 0;
+    for (int pose = 0; pose < 150; ++pose) {
+        switch (kind(random)) {
+            case 0:  // every value somewhere new
+                for (float& a : angles) a = bend(random);
+                break;
+            case 1:  // a value far longer or shorter than before
+                angles[joint(random)] = odd[oddValue(random)];
+                break;
+            default:  // one small step, which may leave the text as it was
+                angles[joint(random)] += nudge(random);
+                break;
+        }
+        manovis::SetAxe(angles);
+        const PanelFrames frames = DrawPanelBothWays();
+        partial += frames.partial;
+        ASSERT_TRUE(frames.drawn == frames.whole)
+            << "pose " << pose << (frames.partial ? " (rows redrawn)" : " (whole panel)");
+    }
+    EXPECT_GT(partial, 75) << "most of these panels should redraw only rows";
+    const float rest[15] = {};
+    manovis::SetAxe(const_cast<float*>(rest));
+}
+
+// A new value of the index finger's base redraws the rows of its line and nothing else:
+// marks put into the panel's back buffer far from that line stay.
+TEST_F(ViewerScreen, ANewValueRedrawsOnlyTheRowsOfItsLine) {
+    float angles[15] = {};
+    manovis::SetAxe(angles);
+    const int marks[][2] = {{150, 20}, {150, 570}};  // below the lines, above the title
+    OnViewerThread([&marks] {
+        RedrawWholePanelNextFrame();
+        DrawPanelFrame();
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(1, 0, 0, 0);
+        for (const auto& mark : marks) {
+            glScissor(mark[0], mark[1], 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glutSetWindow(Viewer().mainWindow);
+    });
+    angles[9] = -42.5f;  // the index finger's base: the line at 0.625
+    manovis::SetAxe(angles);
+    const PanelFrames frames = DrawPanelBothWays();
+    EXPECT_TRUE(frames.partial);
+    for (const auto& mark : marks) {
+        const uint8_t* kept = frames.drawn.At(mark[0], mark[1]);
+        EXPECT_TRUE(kept[0] == 255 && kept[1] == 0 && kept[2] == 0)
+            << "the mark at (" << mark[0] << ", " << mark[1] << ") was drawn over";
+    }
+    // Everywhere else, the whole panel of the new value.
+    int differing = 0;
+    for (int y = 0; y < frames.whole.height; ++y) {
+        for (int x = 0; x < frames.whole.width; ++x) {
+            const uint8_t *a = frames.drawn.At(x, y), *b = frames.whole.At(x, y);
+            differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+    }
+    EXPECT_EQ(differing, 2) << "pixels other than the two marks differ from the whole panel";
+    angles[9] = 0;
+    manovis::SetAxe(angles);
+}
+
+TEST_F(ViewerScreen, ThePanelOnTheScreenFollowsNewValuesAndComesBackAfterAnExposure) {
+    XDisplay* display = TestDisplay();
+    ASSERT_NE(display, nullptr);
+    const XWindow window = MainXWindow();
+    const auto showsThePanel = [](const Picture& screen) {
+        return PanelDifference(screen, ReadPanel());
+    };
+    ASSERT_EQ(WaitForScreen(display, window, showsThePanel), "");
+    const long partialBefore = Viewer().panelPartialFrames.load();
+    const float poses[][15] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, -12.5f, 0, 0, 0, 0, 0},                         // one line
+        {-30, -30, -30, -70, -70, -70, -60, -40, -20, -90, -90, -90, -30, -40, 8},  // all of them
+        {-30, -30, -30, -70, -70, -70, -60, -40, -20, -90, -90, -90, -30, -40, 8.01f},  // one digit
+        {},
+    };
+    for (const auto& pose : poses) {
+        float angles[15];
+        std::copy(std::begin(pose), std::end(pose), angles);
+        manovis::SetAxe(angles);
+        EXPECT_EQ(WaitForScreen(display, window, showsThePanel), "")
+            << "after a pose with joint 9 at " << pose[9];
+    }
+    EXPECT_GT(Viewer().panelPartialFrames.load(), partialBefore) << "no panel redrew only rows";
+    // A window over the whole view, then gone: the panel must come back with its text.
+    const XWindow cover = MapPlainWindow(display, 50, 50, 900, 700);
+    Sync(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    DestroyWindow(display, cover);
+    EXPECT_EQ(WaitForScreen(display, window, showsThePanel), "");
 }
 
 }  // namespace
