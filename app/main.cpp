@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChirolabApp.h"
+#include "SoftwareRendering.h"
 
 CChirolabApp theApp;
 
@@ -23,5 +24,7 @@ int main(int argc, char** argv) {
             break;
     }
     theApp.m_startOptions = std::move(options);
+    // Before the toolkit and the 3D view start their threads and OpenGL contexts.
+    platform::ChooseRasteriserThreads();
     return ui::RunApplication(argc, argv);
 }

@@ -10,7 +10,10 @@ Connects, gives the joints channels ("C&onfig"), calibrates ("C&alibrate" >
   - "Fps" keeps being counted (the acquisition never stalls behind the viewer);
   - "&Main 3D" again brings the viewer forward without a second window;
   - SetAxe is called on every tick (the program's own trace), with the fresh samples of
-    the joints' channels.
+    the joints' channels;
+  - on two cores or fewer (as the test machines have), the software OpenGL draws in the
+    threads that draw: the program has no rasteriser threads of Mesa ("llvmpipe-N"),
+    unless LP_NUM_THREADS was set for the run.
 Then "&Quitter" ends the program with status 0 and nothing on standard error.
 
 Runs under an X server (xvfb-run -a) with its own D-Bus session for the accessibility bus.
@@ -39,6 +42,20 @@ def changed_pixels(a, b, width, x_from):
                 if a[i:i + 3] != b[i:i + 3]:
                     count += 1
     return count
+
+
+def rasteriser_threads(pid):
+    """The names of the process's threads that are Mesa's software rasteriser's."""
+    names = []
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid), encoding="utf-8") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if name.startswith("llvmpipe"):
+            names.append(name)
+    return sorted(names)
 
 
 def main():
@@ -80,6 +97,14 @@ def main():
         numbers = sorted(int(v) for v in fps if v.isdigit())
         if len(numbers) < 5 or numbers[0] == 0 or numbers[len(numbers) // 2] < 80:
             errors.append("Fps loin de 100 : %s" % fps)
+
+        # Both windows with OpenGL have drawn by now: their contexts exist.
+        pid = program.process.pid
+        cores = len(os.sched_getaffinity(pid))
+        rasterisers = rasteriser_threads(pid)
+        print("cœurs : %d, fils du rasteriseur : %s" % (cores, rasterisers))
+        if cores <= 2 and "LP_NUM_THREADS" not in os.environ and rasterisers:
+            errors.append("sur %d cœurs, fils du rasteriseur %s" % (cores, rasterisers))
 
         # "&Main 3D" again: the same single viewer, brought forward.
         harness.keys("Chirolab", "alt+g", "m")
