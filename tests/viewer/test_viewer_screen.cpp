@@ -315,8 +315,8 @@ TEST_F(ViewerScreen, PanelRedrawnWhereItsTextChangedGivesThePixelsOfAWholePanel)
             << "pose " << pose << (frames.partial ? " (rows redrawn)" : " (whole panel)");
     }
     EXPECT_GT(partial, 75) << "most of these panels should redraw only rows";
-    const float rest[15] = {};
-    manovis::SetAxe(const_cast<float*>(rest));
+    float rest[15] = {};
+    manovis::SetAxe(rest);
 }
 
 // A new value of the index finger's base redraws the rows of its line and nothing else:
