@@ -56,14 +56,12 @@ struct RowBand {
     }
 };
 
-// The picture stays in the panel's back buffer from one frame to the next, shown by copies
-// of the rows that changed, as the 3D window's. Viewer thread only.
+// The picture of g_drawn stays in the panel's back buffer from one frame to the next, shown
+// by copies of the rows that changed, as the 3D window's. Viewer thread only.
 struct PanelBuffer {
-    bool holdsPicture = false;  // the back buffer holds the picture of g_drawn
-    bool reshaped = false;      // the next frame is swapped: the renderer takes the size then
+    screen_copy::KeptPicture picture;
+    bool reshaped = false;  // the next frame is swapped: the renderer takes the size then
     GLint viewport[4] = {};
-    RowBand unshown;  // drawn into the back buffer, not yet shown
-    bool wholeUnshown = false;
 };
 
 // Never destroyed: the viewer thread may still draw while the process ends.
@@ -133,7 +131,7 @@ void DrawTitleText(const char* text) {
 void ReshapePanel(int width, int height) {
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
     Buffer().reshaped = true;
-    Buffer().holdsPicture = false;
+    Buffer().picture.Forget();
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -228,7 +226,7 @@ void DrawPanelFrame() {
     FormatPage(pose, page);
     if (!Lines().glyphsLearnt) {
         LearnGlyphs(page);
-        buffer.holdsPicture = false;  // learning drew into the back buffer
+        buffer.picture.Forget();  // learning drew into the back buffer
     }
     glClearColor(0.25f, 0.25f, 0.25f, 0.0f);
 
@@ -236,12 +234,11 @@ void DrawPanelFrame() {
     glGetIntegerv(GL_VIEWPORT, viewport);
     RowBand rows;
     const bool whole =
-        !buffer.holdsPicture || std::memcmp(viewport, buffer.viewport, sizeof viewport) != 0 ||
+        !buffer.picture.Holds() || std::memcmp(viewport, buffer.viewport, sizeof viewport) != 0 ||
         !screen_copy::Available() || !ChangedRows(g_drawn, page, viewport[1] + viewport[3], rows);
     if (whole) {
         DrawPicture(page, nullptr);
-        buffer.wholeUnshown = true;
-        buffer.unshown = RowBand{};
+        buffer.picture.DrewWhole();
     } else if (!rows.Empty()) {
         // Only the rows of the lines whose text changed: they are cleared and get everything
         // the whole picture draws there, in the same order.
@@ -249,11 +246,10 @@ void DrawPanelFrame() {
         glScissor(viewport[0], rows.y0, viewport[2], rows.y1 - rows.y0);
         DrawPicture(page, &rows);
         glDisable(GL_SCISSOR_TEST);
-        if (!buffer.wholeUnshown) buffer.unshown.Add(rows);
+        buffer.picture.DrewPart({viewport[0], rows.y0, viewport[0] + viewport[2], rows.y1});
         Viewer().panelPartialFrames.fetch_add(1, std::memory_order_relaxed);
     }
     std::memcpy(buffer.viewport, viewport, sizeof viewport);
-    buffer.holdsPicture = true;
     g_drawn = page;
     // The formatting buffer ends as the drawing of every line leaves it: the last line.
     for (std::size_t i = 0; i < g_drawn.count; ++i) {
@@ -262,30 +258,21 @@ void DrawPanelFrame() {
 }
 
 void RedrawWholePanelNextFrame() {
-    Buffer().holdsPicture = false;
+    Buffer().picture.Forget();
 }
 
 namespace {
 
 // Shows what DrawPanelFrame drew since the last time, with the panel current. After a
-// reshape, or where the display cannot copy part of a back buffer, the buffers are swapped
-// and the next frame is drawn whole.
+// reshape the buffers are swapped, and the next frame is drawn whole.
 void ShowPanelFrame() {
     PanelBuffer& buffer = Buffer();
-    if (screen_copy::TakeExposed()) buffer.wholeUnshown = true;
-    if (buffer.reshaped || !screen_copy::Available()) {
+    if (buffer.reshaped) {
         buffer.reshaped = false;
-        glutSwapBuffers();
-        buffer.holdsPicture = false;
-    } else if (buffer.wholeUnshown) {
-        screen_copy::Copy(buffer.viewport[0], buffer.viewport[1], buffer.viewport[2],
-                          buffer.viewport[3]);
-    } else if (!buffer.unshown.Empty()) {
-        screen_copy::Copy(buffer.viewport[0], buffer.unshown.y0, buffer.viewport[2],
-                          buffer.unshown.y1 - buffer.unshown.y0);
+        buffer.picture.Swap();
+    } else {
+        buffer.picture.Show(buffer.viewport);
     }
-    buffer.wholeUnshown = false;
-    buffer.unshown = RowBand{};
 }
 
 }  // namespace

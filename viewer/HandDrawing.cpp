@@ -296,14 +296,6 @@ struct DrawnScene {
     PixelRect rect[kHandObjectCount];
 };
 
-// The picture stays in the window's back buffer from one frame to the next, shown by copies
-// of the parts that changed (ScreenCopy). Viewer thread only.
-struct BackBuffer {
-    bool holdsPicture = false;       // the back buffer holds the picture of Frame().drawn
-    std::vector<PixelRect> unshown;  // drawn into the back buffer, not yet shown
-    bool wholeUnshown = false;
-};
-
 // What the still layer holds: the picture of its objects as drawn in this scene.
 struct LayerScene {
     bool valid = false;
@@ -326,7 +318,9 @@ bool SameView(const DrawnScene& a, const DrawnScene& b) {
 // process ends.
 struct FrameState {
     DrawnScene drawn;
-    BackBuffer back;
+    // The picture of drawn, kept in the window's back buffer and shown by copies of the parts
+    // that changed.
+    screen_copy::KeptPicture back;
     LayerScene layer;
     bool useLayer = true;
 };
@@ -418,8 +412,7 @@ void DrawHandFrame() {
         SameLayerObjects(now, frame.drawn) &&
         still_layer::Prepare(now.viewport[0] + now.viewport[2], now.viewport[1] + now.viewport[3]);
 
-    bool whole =
-        layerWanted || viewChanged || !screen_copy::Available() || !frame.back.holdsPicture;
+    bool whole = layerWanted || viewChanged || !screen_copy::Available() || !frame.back.Holds();
     std::vector<PixelRect> dirty;
     for (int k = 0; k < objects; ++k) {
         const bool moved = whole || now.modelview[k] != frame.drawn.modelview[k];
@@ -451,8 +444,7 @@ void DrawHandFrame() {
         const bool fromLayer = StartFromLayer(frame, layerHolds, {all});
         if (!fromLayer) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         hand.Draw([fromLayer](int k) { return !(fromLayer && InLayer(k)); });
-        frame.back.wholeUnshown = true;
-        frame.back.unshown.clear();
+        frame.back.DrewWhole();
     } else if (!dirty.empty()) {
         // Only the pixels that an object which moved covered or covers now: each is cleared
         // and gets the fragments of every object that reaches it, in the drawing's order,
@@ -467,18 +459,17 @@ void DrawHandFrame() {
             hand.Draw([&now, &r, fromLayer](int k) {
                 return now.rect[k].Intersects(r) && !(fromLayer && InLayer(k));
             });
-            if (!frame.back.wholeUnshown) frame.back.unshown.push_back(r);
+            frame.back.DrewPart(r);
         }
         glDisable(GL_SCISSOR_TEST);
         viewer.partialFrames.fetch_add(1, std::memory_order_relaxed);
     }
-    frame.back.holdsPicture = true;
     frame.drawn = now;
     glFlush();
 }
 
 void RedrawWholeNextFrame() {
-    Frame().back.holdsPicture = false;
+    Frame().back.Forget();
 }
 
 void UseStillLayer(bool use) {
@@ -487,23 +478,7 @@ void UseStillLayer(bool use) {
 
 void ShowHandFrame() {
     FrameState& frame = Frame();
-    // What the X server exposed lost its pixels on the screen: the whole picture again.
-    if (screen_copy::TakeExposed()) frame.back.wholeUnshown = true;
-    if (!screen_copy::Available()) {
-        glutSwapBuffers();
-        frame.back.holdsPicture = false;
-        return;
-    }
-    if (frame.back.wholeUnshown) {
-        screen_copy::Copy(frame.drawn.viewport[0], frame.drawn.viewport[1], frame.drawn.viewport[2],
-                          frame.drawn.viewport[3]);
-    } else {
-        for (const PixelRect& r : screen_bounds::MergeRects(std::move(frame.back.unshown))) {
-            screen_copy::Copy(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        }
-    }
-    frame.back.wholeUnshown = false;
-    frame.back.unshown.clear();
+    frame.back.Show(frame.drawn.viewport);
 }
 
 namespace {
@@ -522,8 +497,7 @@ void TakeWindowSize() {
     const bool cornerInside = depth[0][0] >= 0.0f;
     const bool beyondInside = depth[0][1] >= 0.0f || depth[1][0] >= 0.0f;
     if (cornerInside && !beyondInside) return;
-    glutSwapBuffers();
-    Frame().back.holdsPicture = false;
+    Frame().back.Swap();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ScreenCopy.h"
 
+#include <GL/freeglut.h>
 #include <GL/glx.h>
 // The hook into the reading of events, for the exposures freeglut reads and handles itself.
 #include <X11/Xlibint.h>
@@ -66,6 +67,43 @@ bool Available() {
 
 void Copy(int x, int y, int width, int height) {
     platform::glx_copy::CopyCurrent(x, y, width, height);
+}
+
+void KeptPicture::DrewWhole() {
+    holds_ = true;
+    wholeUnshown_ = true;
+    unshown_.clear();
+}
+
+void KeptPicture::DrewPart(const screen_bounds::PixelRect& r) {
+    holds_ = true;
+    if (!wholeUnshown_) unshown_.push_back(r);
+}
+
+void KeptPicture::Show(const int viewport[4]) {
+    // What the X server exposed lost its pixels on the screen: the whole picture again.
+    if (TakeExposed()) wholeUnshown_ = true;
+    if (!Available()) {
+        Swap();
+        return;
+    }
+    if (wholeUnshown_) {
+        Copy(viewport[0], viewport[1], viewport[2], viewport[3]);
+    } else {
+        for (const screen_bounds::PixelRect& r : screen_bounds::MergeRects(std::move(unshown_))) {
+            Copy(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        }
+    }
+    wholeUnshown_ = false;
+    unshown_.clear();
+}
+
+void KeptPicture::Swap() {
+    TakeExposed();  // the screen gets the whole buffer
+    glutSwapBuffers();
+    holds_ = false;
+    wholeUnshown_ = false;
+    unshown_.clear();
 }
 
 }  // namespace screen_copy

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kFewCores = 2;
 
-// The cores this process may run on (its affinity, as taskset sets it), else those online.
+// The cores this process may run on (its affinity, as taskset sets it); 0 when unknown.
 int ProcessCores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
