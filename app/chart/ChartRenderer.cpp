@@ -202,8 +202,10 @@ bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource
     return LastFrameHolds(painted, source) && (!painted.trace || painted.last == m_painted.last);
 }
 
+// The segments first, then the rectangles: both are the same blue, so the order leaves the
+// pixels alone, but a software rasteriser drops what was drawn before in a tile that one
+// opaque triangle covers whole, and the wide rectangles of a dense trace cover many.
 void ChartRenderer::DrawReduced() {
-    DrawQuads(m_reducer.Rectangles());
     const std::vector<TracePoint>& strips = m_reducer.StripVertices();
     if (!strips.empty()) {
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -213,6 +215,7 @@ void ChartRenderer::DrawReduced() {
                           static_cast<GLsizei>(m_reducer.StripCounts().size()));
         glDisableClientState(GL_VERTEX_ARRAY);
     }
+    DrawQuads(m_reducer.Rectangles());
     m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + strips.size());
 }
 

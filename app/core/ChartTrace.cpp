@@ -803,6 +803,51 @@ void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t samp
                         m_rectangles);
 }
 
+namespace {
+
+// Rows lit in every one of at least this many neighbouring columns, at least this many
+// of them, are drawn as one wide rectangle before the columns' own runs. The software
+// rasteriser fills a wide rectangle tile by tile; the same pixels as one thin rectangle
+// per column cost it a pass over every 4 x 4 block of each column.
+constexpr int kWideBandColumns = 32;
+constexpr int kWideBandRows = 32;
+
+struct RowSpan {
+    int from = 0, to = -1;  // rows, inclusive
+    int size() const { return to - from + 1; }
+};
+
+// The longest run of lit rows of a column.
+RowSpan LongestRun(const uint8_t* column, int height) {
+    RowSpan best;
+    const uint8_t* end = column + height;
+    for (const uint8_t* at = column;
+         (at = static_cast<const uint8_t*>(
+              std::memchr(at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
+        const uint8_t* stop =
+            static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+        if (!stop) stop = end;
+        const RowSpan run{static_cast<int>(at - column), static_cast<int>(stop - column) - 1};
+        if (run.size() > best.size()) best = run;
+        if (stop == end) break;
+        at = stop;
+    }
+    return best;
+}
+
+// The rows of band lit in a column around the band's middle row (none when that row is
+// not lit).
+RowSpan LitAround(const uint8_t* column, const RowSpan& band) {
+    const int middle = band.from + band.size() / 2;
+    if (!column[middle]) return {};
+    RowSpan lit{middle, middle};
+    while (lit.from > band.from && column[lit.from - 1]) --lit.from;
+    while (lit.to < band.to && column[lit.to + 1]) ++lit.to;
+    return lit;
+}
+
+}  // namespace
+
 void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
                          std::vector<TracePoint>& quads) {
     struct Run {
@@ -816,6 +861,39 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
         const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
         quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
     };
+    if (width <= 0 || height <= 0) return;
+    // The wide bands first, from left to right: a band starts from the longest run of a
+    // column and goes on while the next column lights at least three quarters of it. Its
+    // rows are then taken out of a copy of the marks, which the columns' runs come from.
+    std::vector<uint8_t> rest;
+    for (int x = 0; x < width;) {
+        const uint8_t* column = columns + static_cast<size_t>(x) * columnStride;
+        const RowSpan first = LongestRun(column, height);
+        if (first.size() < kWideBandRows) {
+            ++x;
+            continue;
+        }
+        const int least = std::max(kWideBandRows, first.size() * 3 / 4);
+        RowSpan band = first;
+        int end = x + 1;
+        for (; end < width; ++end) {
+            const RowSpan next = LitAround(columns + static_cast<size_t>(end) * columnStride, band);
+            if (next.size() < least) break;
+            band = next;
+        }
+        if (end - x >= kWideBandColumns) {
+            if (rest.empty()) {
+                rest.assign(columns, columns + static_cast<size_t>(width) * columnStride);
+                columns = rest.data();
+            }
+            emit({band.from, band.to, x}, end);
+            for (int c = x; c < end; ++c)
+                std::memset(&rest[static_cast<size_t>(c) * columnStride + static_cast<size_t>(band.from)],
+                            0, static_cast<size_t>(band.size()));
+        }
+        // The columns the band went over would give about the same band again.
+        x = end;
+    }
     std::vector<Run> open, next;
     for (int x = 0; x <= width; ++x) {
         next.clear();

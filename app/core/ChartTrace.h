@@ -51,9 +51,11 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
                       std::vector<TracePoint>& pairs);
 
 // Appends GL_QUADS (four corners each, in clip space) with their edges on pixel edges,
-// half a pixel from every pixel centre, that cover exactly the lit pixels of a width x
-// height viewport: per column the runs of lit rows, each run joined with the same run of
-// the columns beside it. Pixel (x, y) is lit when columns[x * columnStride + y] is not 0.
+// half a pixel from every pixel centre, that cover each lit pixel of a width x height
+// viewport once and no other: first the wide bands of rows lit across many neighbouring
+// columns, then per column the runs of lit rows left, each run joined with the same run
+// of the columns beside it. Pixel (x, y) is lit when columns[x * columnStride + y] is 1,
+// unlit when it is 0.
 void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
                          std::vector<TracePoint>& quads);
 

@@ -167,11 +167,18 @@ TEST(ChartTrace, ReductionKeepsOriginalSegmentsAndAddsColumnSpans) {
 }
 
 // The rectangles of the lit pixels cover each lit pixel's centre once and no other
-// centre; rows shared by neighbouring columns come out as one rectangle.
+// centre; rows shared by neighbouring columns come out as one rectangle, and so do the
+// rows that a dense trace lights in every column.
 TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
     constexpr int kW = 280, kH = 300;
     std::mt19937 rng(8);
-    for (int pattern = 0; pattern < 4; ++pattern) {
+    // For the dense traces: per column the lowest and highest lit row.
+    std::vector<int> low(kW), high(kW);
+    for (int pattern = 0; pattern < 6; ++pattern) {
+        for (int x = 0; x < kW; ++x) {
+            low[size_t(x)] = int(rng() % 12);
+            high[size_t(x)] = kH - 1 - int(rng() % 12);
+        }
         std::vector<uint8_t> lit(size_t(kW) * kH, 0);  // column by column
         for (int x = 0; x < kW; ++x)
             for (int y = 0; y < kH; ++y) {
@@ -186,8 +193,18 @@ TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
                     case 2:  // a trace a few rows tall
                         on = std::abs(y - (150 + int(100 * std::sin(x * 0.05)))) < 3;
                         break;
-                    default:  // everything
+                    case 3:  // everything
                         on = true;
+                        break;
+                    case 4:  // a dense noisy trace: each column lit from near the bottom to
+                             // near the top
+                        on = y >= low[size_t(x)] && y <= high[size_t(x)];
+                        break;
+                    default:  // the same, broken by a column lit only at the ends, by
+                              // one with a hole in its middle, and by narrow groups
+                        on = y >= low[size_t(x)] && y <= high[size_t(x)] && x != 100 &&
+                             !(x == 200 && y > 140 && y < 160) && !(x > 230 && x % 20 == 0);
+                        on = on || ((x == 100) && (y < 20 || y > 280));
                         break;
                 }
                 lit[size_t(x) * kH + size_t(y)] = on;
@@ -212,6 +229,18 @@ TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
         }
         if (pattern == 1) {
             EXPECT_EQ(quads.size(), 12u) << "three bands, each one rectangle";
+        }
+        if (pattern == 4) {
+            // The rows lit in every column as one rectangle, the rest a piece above and
+            // one below in each column at most.
+            bool across = false;
+            for (size_t q = 0; q < quads.size(); q += 4)
+                across = across || (std::round(WindowX(quads[q].x, kW)) == 0 &&
+                                    std::round(WindowX(quads[q + 2].x, kW)) == kW &&
+                                    std::round(WindowY(quads[q].y, kH)) == 11 &&
+                                    std::round(WindowY(quads[q + 2].y, kH)) == kH - 11);
+            EXPECT_TRUE(across) << "no rectangle across the chart";
+            EXPECT_LE(quads.size(), size_t(4 * (1 + 2 * kW)));
         }
     }
 }
