@@ -863,8 +863,10 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
     };
     if (width <= 0 || height <= 0) return;
     // The wide bands first, from left to right: a band starts from the longest run of a
-    // column and goes on while the next column lights at least three quarters of it. Its
-    // rows are then taken out of a copy of the marks, which the columns' runs come from.
+    // column and narrows to the rows that the next columns light too, as long as it stays
+    // kWideBandRows high; of the bands met on the way, the one of the largest area is
+    // taken. Its rows are then taken out of a copy of the marks, which the columns' runs
+    // come from.
     std::vector<uint8_t> rest;
     for (int x = 0; x < width;) {
         const uint8_t* column = columns + static_cast<size_t>(x) * columnStride;
@@ -873,26 +875,34 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
             ++x;
             continue;
         }
-        const int least = std::max(kWideBandRows, first.size() * 3 / 4);
-        RowSpan band = first;
-        int end = x + 1;
+        RowSpan band = first, best = first;
+        int end = x + 1, bestEnd = end;
+        int64_t bestArea = first.size();
         for (; end < width; ++end) {
             const RowSpan next = LitAround(columns + static_cast<size_t>(end) * columnStride, band);
-            if (next.size() < least) break;
+            if (next.size() < kWideBandRows) break;
             band = next;
-        }
-        if (end - x >= kWideBandColumns) {
-            if (rest.empty()) {
-                rest.assign(columns, columns + static_cast<size_t>(width) * columnStride);
-                columns = rest.data();
+            const int64_t area = static_cast<int64_t>(band.size()) * (end + 1 - x);
+            if (area > bestArea) {
+                bestArea = area;
+                best = band;
+                bestEnd = end + 1;
             }
-            emit({band.from, band.to, x}, end);
-            for (int c = x; c < end; ++c)
-                std::memset(&rest[static_cast<size_t>(c) * columnStride + static_cast<size_t>(band.from)],
-                            0, static_cast<size_t>(band.size()));
         }
-        // The columns the band went over would give about the same band again.
-        x = end;
+        if (bestEnd - x < kWideBandColumns) {
+            // The columns gone over would give about the same narrow band again.
+            x = end;
+            continue;
+        }
+        if (rest.empty()) {
+            rest.assign(columns, columns + static_cast<size_t>(width) * columnStride);
+            columns = rest.data();
+        }
+        emit({best.from, best.to, x}, bestEnd);
+        for (int c = x; c < bestEnd; ++c)
+            std::memset(&rest[static_cast<size_t>(c) * columnStride + static_cast<size_t>(best.from)],
+                        0, static_cast<size_t>(best.size()));
+        x = bestEnd;
     }
     std::vector<Run> open, next;
     for (int x = 0; x <= width; ++x) {
