@@ -1,9 +1,6 @@
 #include "ChartRenderer.h"
 
-// glMultiDrawArrays is OpenGL 1.4, exported by the system's library.
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,17 +203,15 @@ bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource
 // pixels alone, but a software rasteriser drops what was drawn before in a tile that one
 // opaque triangle covers whole, and the wide rectangles of a dense trace cover many.
 void ChartRenderer::DrawReduced() {
-    const std::vector<TracePoint>& strips = m_reducer.StripVertices();
-    if (!strips.empty()) {
+    const std::vector<TracePoint>& segments = m_reducer.Segments();
+    if (!segments.empty()) {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &strips[0].x);
-        glMultiDrawArrays(GL_LINE_STRIP, m_reducer.StripFirsts().data(),
-                          m_reducer.StripCounts().data(),
-                          static_cast<GLsizei>(m_reducer.StripCounts().size()));
+        glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &segments[0].x);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(segments.size()));
         glDisableClientState(GL_VERTEX_ARRAY);
     }
     DrawQuads(m_reducer.Rectangles());
-    m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + strips.size());
+    m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + segments.size());
 }
 
 bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const {

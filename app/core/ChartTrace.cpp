@@ -681,17 +681,8 @@ bool TraceReducer::StillNeeded(const Need& need) const {
 
 void TraceReducer::EmitSegment(int32_t a) {
     if (a < m_emittedUpTo) return;
-    // A segment that follows the last one adds one vertex to its strip.
-    if (!m_stripCounts.empty() && m_lastEmitted == a - 1) {
-        m_stripVertices.push_back(Vertex(a + 1));
-        ++m_stripCounts.back();
-    } else {
-        m_stripFirsts.push_back(static_cast<int>(m_stripVertices.size()));
-        m_stripCounts.push_back(2);
-        m_stripVertices.push_back(Vertex(a));
-        m_stripVertices.push_back(Vertex(a + 1));
-    }
-    m_lastEmitted = a;
+    m_segments.push_back(Vertex(a));
+    m_segments.push_back(Vertex(a + 1));
     m_emittedUpTo = a + 1;
 }
 
@@ -728,9 +719,7 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
 
 bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
                                  const TraceScale& scale, int width, int height) {
-    m_stripVertices.clear();
-    m_stripFirsts.clear();
-    m_stripCounts.clear();
+    m_segments.clear();
     sampleCount = std::min(sampleCount, summary.Count());
     m_span = VisibleSamples(scale, sampleCount);
     if (m_span.size() < 2 || width <= 0 || height < 2) return false;
@@ -753,7 +742,6 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     LookAtPieces();
 
     m_emittedUpTo = m_span.first;
-    m_lastEmitted = m_span.first - 2;
     for (const ToSend& send : m_toSend) {
         if (send.piece.run)
             EmitRunNeeds(send.piece);
@@ -768,15 +756,7 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
                                                     int width, int height) {
     m_pairs.clear();
     if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
-    // The strips' segments as pairs, in the order they were found.
-    for (size_t s = 0; s < m_stripFirsts.size(); ++s) {
-        const auto from = static_cast<size_t>(m_stripFirsts[s]);
-        const auto to = from + static_cast<size_t>(m_stripCounts[s]) - 1;
-        for (size_t k = from; k < to; ++k) {
-            m_pairs.push_back(m_stripVertices[k]);
-            m_pairs.push_back(m_stripVertices[k + 1]);
-        }
-    }
+    m_pairs = m_segments;
     const size_t stride = static_cast<size_t>(height + 1);
     for (int c = 0; c < width; ++c) {
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];

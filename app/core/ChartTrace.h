@@ -102,18 +102,16 @@ public:
     // The same for the first sampleCount values held by summary.
     const std::vector<TracePoint>& Reduce(const SampleSummary& summary, int32_t sampleCount,
                                           const TraceScale& scale, int width, int height);
-    // The same as the original segments (as the strips below) and the pixels proven lit
-    // as rectangles to draw with GL_QUADS (see AppendLitRectangles); both valid until the
-    // next call. Large lit areas cost far less to fill than as lines.
+    // The same as the original segments (as GL_LINES pairs, below) and the pixels proven
+    // lit as rectangles to draw with GL_QUADS (see AppendLitRectangles); both valid until
+    // the next call. Large lit areas cost far less to fill than as lines.
     void ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
                             const TraceScale& scale, int width, int height);
     const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
-    // The original segments of the last reduction as GL_LINE_STRIPs (for
-    // glMultiDrawArrays): consecutive segments share their vertex, so the rasteriser gets
-    // fewer vertices for the same lines.
-    const std::vector<TracePoint>& StripVertices() const { return m_stripVertices; }
-    const std::vector<int>& StripFirsts() const { return m_stripFirsts; }
-    const std::vector<int>& StripCounts() const { return m_stripCounts; }
+    // The original segments of the last reduction, as GL_LINES pairs in strip order. Each
+    // segment of a line strip lights the pixels it lights drawn alone, and one draw of
+    // separate segments costs the software rasteriser less than a draw per short strip.
+    const std::vector<TracePoint>& Segments() const { return m_segments; }
     // Segments and runs the last reduction looked at one by one, and the rows at risk it
     // found, counted once per column.
     size_t LastPieceCount() const { return m_pieceCount; }
@@ -228,8 +226,6 @@ private:
     // Per pixel column, height + 1 bytes: 1 for the rows surely lit.
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
-    int32_t m_lastEmitted = 0;
-    std::vector<TracePoint> m_pairs, m_rectangles, m_stripVertices;
-    std::vector<int> m_stripFirsts, m_stripCounts;
+    std::vector<TracePoint> m_pairs, m_rectangles, m_segments;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };

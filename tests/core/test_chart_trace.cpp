@@ -310,8 +310,11 @@ TEST(ChartTrace, ReducerKeptAcrossChangesGivesWhatANewOneGives) {
             ASSERT_EQ(kept.Rectangles()[k].x, fresh.Rectangles()[k].x) << p.position << " " << k;
             ASSERT_EQ(kept.Rectangles()[k].y, fresh.Rectangles()[k].y) << p.position << " " << k;
         }
-        EXPECT_EQ(kept.StripCounts(), fresh.StripCounts()) << p.position << " " << p.amplitude;
-        EXPECT_EQ(kept.StripFirsts(), fresh.StripFirsts()) << p.position << " " << p.amplitude;
+        ASSERT_EQ(kept.Segments().size(), fresh.Segments().size()) << p.position;
+        for (size_t k = 0; k < kept.Segments().size(); ++k) {
+            ASSERT_EQ(kept.Segments()[k].x, fresh.Segments()[k].x) << p.position << " " << k;
+            ASSERT_EQ(kept.Segments()[k].y, fresh.Segments()[k].y) << p.position << " " << k;
+        }
     }
 }
 
