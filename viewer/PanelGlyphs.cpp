@@ -174,7 +174,8 @@ void Compose(void* font, ComposedLines& composed) {
     const std::size_t count = composed.texts.size();
     composed.composed.assign(count, false);
     composed.any = false;
-    composed.bits.clear();
+    composed.alpha.clear();
+    composed.boxes.clear();
     std::vector<std::pair<int, int>> lit;
     // The bitmap is placed from the first line's raster position, which must exist.
     for (std::size_t i = 0; i < count && composed.places[0] != INT32_MIN; ++i) {
@@ -186,12 +187,22 @@ void Compose(void* font, ComposedLines& composed) {
         composed.any = true;
         const int dx = place[0] - composed.places[0], dy = place[1] - composed.places[1];
         int advance = 0;
+        const std::size_t firstPixel = lit.size();
         for (unsigned char c : composed.texts[i]) {
             for (const auto& p : table->glyph[c].pixels) {
                 lit.emplace_back(p.first + advance + dx, p.second + dy);
             }
             advance += table->glyph[c].advance;
         }
+        if (lit.size() == firstPixel) continue;
+        // The line's own box, so that its rectangle covers its pixels and few others.
+        Box box{lit[firstPixel].first, lit[firstPixel].second, lit[firstPixel].first,
+                lit[firstPixel].second};
+        for (std::size_t k = firstPixel; k < lit.size(); ++k) {
+            box.x0 = std::min(box.x0, lit[k].first), box.x1 = std::max(box.x1, lit[k].first);
+            box.y0 = std::min(box.y0, lit[k].second), box.y1 = std::max(box.y1, lit[k].second);
+        }
+        composed.boxes.push_back(box);
     }
     composed.width = composed.height = 0;
     composed.xorig = composed.yorig = 0;
@@ -203,17 +214,105 @@ void Compose(void* font, ComposedLines& composed) {
     }
     composed.width = x1 - x0 + 1;
     composed.height = y1 - y0 + 1;
-    const std::size_t stride = static_cast<std::size_t>((composed.width + 31) / 32) * 4;
-    composed.bits.assign(stride * static_cast<std::size_t>(composed.height), 0);
+    const std::size_t stride = static_cast<std::size_t>(composed.width);
+    composed.alpha.assign(stride * static_cast<std::size_t>(composed.height), 0);
     for (const auto& p : lit) {
         const std::size_t column = static_cast<std::size_t>(p.first - x0);
         const std::size_t row = static_cast<std::size_t>(p.second - y0);
-        composed.bits[row * stride + column / 8] |= static_cast<GLubyte>(0x80u >> (column % 8));
+        composed.alpha[row * stride + column] = 255;
     }
+    composed.textureCurrent = false;
     // Its lower left lands at the floor of the first line's raster position moved by
     // (x0, y0), where the glyphs' own pixels were.
     composed.xorig = static_cast<GLfloat>(-x0);
     composed.yorig = static_cast<GLfloat>(-y0);
+    for (Box& box : composed.boxes) {
+        box.x0 -= x0, box.x1 -= x0;
+        box.y0 -= y0, box.y1 -= y0;
+    }
+}
+
+// Makes the texture of the composed bitmap current, sending the bitmap when the texture
+// does not hold it yet. The texture is made at the first draw, in the panel's context,
+// which lasts as long as the viewer's windows: the process.
+void BindComposedTexture(ComposedLines& composed) {
+    if (composed.texture == 0) {
+        glGenTextures(1, &composed.texture);
+        composed.textureWidth = composed.textureHeight = 0;
+        composed.textureCurrent = false;
+    }
+    glBindTexture(GL_TEXTURE_2D, composed.texture);
+    if (composed.textureCurrent) return;
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (composed.textureWidth != composed.width || composed.textureHeight != composed.height) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, composed.width, composed.height, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, composed.alpha.data());
+        composed.textureWidth = composed.width;
+        composed.textureHeight = composed.height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, composed.width, composed.height, GL_ALPHA,
+                        GL_UNSIGNED_BYTE, composed.alpha.data());
+    }
+    glPopClientAttrib();
+    composed.textureCurrent = true;
+}
+
+// The pixels glBitmap would light for the composed bitmap at a raster position whose floor
+// is (floorX, floorY), in the current colour: its lower left pixel at the floor moved by
+// the origin. One rectangle with its edges on pixel edges, in window coordinates, samples
+// each texel at a pixel centre; the alpha test keeps the lit ones, in the current colour
+// (the texture only gives the alpha).
+void DrawComposed(ComposedLines& composed, int floorX, int floorY) {
+    if (composed.width <= 0 || composed.height <= 0) return;  // no glyph lights a pixel
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT);
+    BindComposedTexture(composed);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0,
+            1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // One rectangle per line, over its own box: the bitmap's pixels outside them are unlit.
+    const int left = floorX - static_cast<int>(composed.xorig);
+    const int bottom = floorY - static_cast<int>(composed.yorig);
+    const auto w = static_cast<GLfloat>(composed.width), h = static_cast<GLfloat>(composed.height);
+    glBegin(GL_QUADS);
+    for (const Box& box : composed.boxes) {
+        const auto s0 = static_cast<GLfloat>(box.x0), s1 = static_cast<GLfloat>(box.x1 + 1);
+        const auto t0 = static_cast<GLfloat>(box.y0), t1 = static_cast<GLfloat>(box.y1 + 1);
+        glTexCoord2f(s0 / w, t0 / h);
+        glVertex2f(static_cast<GLfloat>(left) + s0, static_cast<GLfloat>(bottom) + t0);
+        glTexCoord2f(s1 / w, t0 / h);
+        glVertex2f(static_cast<GLfloat>(left) + s1, static_cast<GLfloat>(bottom) + t0);
+        glTexCoord2f(s1 / w, t1 / h);
+        glVertex2f(static_cast<GLfloat>(left) + s1, static_cast<GLfloat>(bottom) + t1);
+        glTexCoord2f(s0 / w, t1 / h);
+        glVertex2f(static_cast<GLfloat>(left) + s0, static_cast<GLfloat>(bottom) + t1);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 }  // namespace
@@ -249,17 +348,8 @@ void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& co
     // The bitmap goes where the first line's raster position is; the colour of every line is
     // the one current now, as it is when each raster position is set.
     if (composed.any && places[0] != INT32_MIN) {
-        glRasterPos2f(lines[0].x, lines[0].y);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBitmap(composed.width, composed.height, composed.xorig, composed.yorig, 0, 0,
-                 composed.bits.empty() ? nullptr : composed.bits.data());
-        glPopClientAttrib();
+        DrawComposed(composed, places[0], places[1]);
+        glRasterPos2f(lines[0].x, lines[0].y);  // where glBitmap would have left it
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (composed.composed[i]) continue;

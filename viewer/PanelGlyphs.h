@@ -1,9 +1,11 @@
 // Lines of bitmap text drawn in one piece. glutBitmapCharacter draws one bitmap per
 // character, each a separate operation for the renderer; here the pixels each glyph of a
-// font produces are learnt once, by drawing it and reading it back, and a line is drawn as
-// one bitmap composed from them: the same pixels, one operation, and composed again only
-// when the line's text changes. Runs in the current context (the panel's), on the viewer
-// thread.
+// font produces are learnt once, by drawing it and reading it back, and the lines are drawn
+// as one bitmap composed from them: the same pixels, one operation, and composed again only
+// when a line's text changes. The bitmap is kept as a texture and drawn as one rectangle
+// that keeps its lit pixels only (the alpha test), the pixels glBitmap would light: the
+// software renderer's glBitmap makes a new texture of it at every call. Runs in the current
+// context (the panel's: no depth test, no lighting), on the viewer thread.
 #pragma once
 
 #include <GL/gl.h>
@@ -19,6 +21,11 @@ struct TextLine {
     std::string text;
 };
 
+// A box of pixels, bounds included.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
 // Lines of one font and colour, composed into one bitmap for their texts and places.
 struct ComposedLines {
     void* font = nullptr;
@@ -29,7 +36,13 @@ struct ComposedLines {
     bool any = false;            // the bitmap holds at least one line
     GLsizei width = 0, height = 0;
     GLfloat xorig = 0, yorig = 0;
-    std::vector<GLubyte> bits;  // rows of 4-byte aligned bits, most significant first
+    std::vector<GLubyte> alpha;  // rows of width bytes, bottom first: 255 where lit, else 0
+    std::vector<Box> boxes;      // in the bitmap: per composed line, the box of its pixels
+    // The bitmap as an alpha texture of the panel's context, and whether that holds the
+    // bitmap composed last.
+    GLuint texture = 0;
+    GLsizei textureWidth = 0, textureHeight = 0;
+    bool textureCurrent = false;
 };
 
 // Learns the glyphs of font as they land at the current raster position's phase (its
