@@ -232,6 +232,12 @@ void Compose(void* font, ComposedLines& composed) {
     }
 }
 
+GLsizei PowerOfTwoAtLeast(GLsizei n) {
+    GLsizei p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
 // Makes the texture of the composed bitmap current, sending the bitmap when the texture
 // does not hold it yet. The texture is made at the first draw, in the panel's context,
 // which lasts as long as the viewer's windows: the process.
@@ -249,19 +255,20 @@ void BindComposedTexture(ComposedLines& composed) {
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (composed.textureWidth != composed.width || composed.textureHeight != composed.height) {
+    // Sides of powers of two, as any OpenGL takes them, grown only when the bitmap does not
+    // fit; the bitmap fills its lower left corner.
+    if (composed.textureWidth < composed.width || composed.textureHeight < composed.height) {
+        composed.textureWidth = PowerOfTwoAtLeast(composed.width);
+        composed.textureHeight = PowerOfTwoAtLeast(composed.height);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, composed.width, composed.height, 0, GL_ALPHA,
-                     GL_UNSIGNED_BYTE, composed.alpha.data());
-        composed.textureWidth = composed.width;
-        composed.textureHeight = composed.height;
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, composed.width, composed.height, GL_ALPHA,
-                        GL_UNSIGNED_BYTE, composed.alpha.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, composed.textureWidth, composed.textureHeight, 0,
+                     GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
     }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, composed.width, composed.height, GL_ALPHA,
+                    GL_UNSIGNED_BYTE, composed.alpha.data());
     glPopClientAttrib();
     composed.textureCurrent = true;
 }
@@ -294,7 +301,8 @@ void DrawComposed(ComposedLines& composed, int floorX, int floorY) {
     // One rectangle per line, over its own box: the bitmap's pixels outside them are unlit.
     const int left = floorX - static_cast<int>(composed.xorig);
     const int bottom = floorY - static_cast<int>(composed.yorig);
-    const auto w = static_cast<GLfloat>(composed.width), h = static_cast<GLfloat>(composed.height);
+    const auto w = static_cast<GLfloat>(composed.textureWidth);
+    const auto h = static_cast<GLfloat>(composed.textureHeight);
     glBegin(GL_QUADS);
     for (const Box& box : composed.boxes) {
         const auto s0 = static_cast<GLfloat>(box.x0), s1 = static_cast<GLfloat>(box.x1 + 1);

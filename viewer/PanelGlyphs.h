@@ -38,8 +38,8 @@ struct ComposedLines {
     GLfloat xorig = 0, yorig = 0;
     std::vector<GLubyte> alpha;  // rows of width bytes, bottom first: 255 where lit, else 0
     std::vector<Box> boxes;      // in the bitmap: per composed line, the box of its pixels
-    // The bitmap as an alpha texture of the panel's context, and whether that holds the
-    // bitmap composed last.
+    // The bitmap as an alpha texture of the panel's context (its sides), and whether that
+    // holds the bitmap composed last.
     GLuint texture = 0;
     GLsizei textureWidth = 0, textureHeight = 0;
     bool textureCurrent = false;
