@@ -797,9 +797,10 @@ struct RowSpan {
     int size() const { return to - from + 1; }
 };
 
-// The longest run of lit rows of a column.
-RowSpan LongestRun(const uint8_t* column, int height) {
-    RowSpan best;
+// Calls visit(RowSpan) for each run of lit rows of a column, from the bottom. Marks are 0
+// or 1; a run ends at the next 0.
+template <typename Visit>
+void ForEachLitRun(const uint8_t* column, int height, Visit visit) {
     const uint8_t* end = column + height;
     for (const uint8_t* at = column;
          (at = static_cast<const uint8_t*>(
@@ -807,11 +808,18 @@ RowSpan LongestRun(const uint8_t* column, int height) {
         const uint8_t* stop =
             static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
         if (!stop) stop = end;
-        const RowSpan run{static_cast<int>(at - column), static_cast<int>(stop - column) - 1};
-        if (run.size() > best.size()) best = run;
+        visit(RowSpan{static_cast<int>(at - column), static_cast<int>(stop - column) - 1});
         if (stop == end) break;
         at = stop;
     }
+}
+
+// The longest run of lit rows of a column.
+RowSpan LongestRun(const uint8_t* column, int height) {
+    RowSpan best;
+    ForEachLitRun(column, height, [&best](const RowSpan& run) {
+        if (run.size() > best.size()) best = run;
+    });
     return best;
 }
 
@@ -888,20 +896,8 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
     for (int x = 0; x <= width; ++x) {
         next.clear();
         if (x < width) {
-            const uint8_t* column = columns + static_cast<size_t>(x) * columnStride;
-            const uint8_t* end = column + height;
-            for (const uint8_t* at = column;
-                 (at = static_cast<const uint8_t*>(
-                      std::memchr(at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
-                // Marks are 0 or 1; a run ends at the next 0.
-                const uint8_t* stop =
-                    static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-                if (!stop) stop = end;
-                next.push_back(
-                    {static_cast<int>(at - column), static_cast<int>(stop - column) - 1, x});
-                if (stop == end) break;
-                at = stop;
-            }
+            ForEachLitRun(columns + static_cast<size_t>(x) * columnStride, height,
+                          [&next, x](const RowSpan& run) { next.push_back({run.from, run.to, x}); });
         }
         // Runs are disjoint within a column, so each open run meets at most one.
         size_t k = 0;
