@@ -28,10 +28,13 @@ endif()
 set(CHIROLAB_TEST_BIN ${CMAKE_BINARY_DIR}/tests/bin)
 set(CHIROLAB_FUZZ_RUNS 20000 CACHE STRING "Executions of each fuzz target in the test run")
 
-# chirolab_add_gtest(NAME n SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [TIMEOUT s] [ENV k=v ...])
+# chirolab_add_gtest(NAME n SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...] [TIMEOUT s] [ENV k=v ...]
+#                   [OWN_DISPLAY])
 # One CTest test per GoogleTest executable; labels choose where scripts/test runs it.
+# OWN_DISPLAY runs it on an X server of its own (tests/e2e/isolated.sh), for a test that
+# reads the screen back, where the windows of tests running beside it would lie over its own.
 function(chirolab_add_gtest)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "OWN_DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     if(CHIROLAB_FUZZ OR NOT CHIROLAB_TESTS)
         return()
     endif()
@@ -43,7 +46,12 @@ function(chirolab_add_gtest)
         CHIROLAB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         CHIROLAB_BINARY_DIR="${CMAKE_BINARY_DIR}"
         CHIROLAB_DATA_DIR="${CHIROLAB_DATA_DIR}")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_OWN_DISPLAY)
+        add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/isolated.sh
+                                        $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
