@@ -10,6 +10,14 @@ namespace {
 
 constexpr int32_t kNothingChanged = std::numeric_limits<int32_t>::max();
 
+void DrawVertices(GLenum mode, const TracePoint* vertices, size_t count) {
+    if (count == 0) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &vertices->x);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void SetUpState(int width, int height) {
     glViewport(0, 0, width, height);
     // OpenGL's own coordinates: x and y from -1 to 1 across the viewport.
@@ -199,19 +207,21 @@ bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource
     return LastFrameHolds(painted, source) && (!painted.trace || painted.last == m_painted.last);
 }
 
-// The segments first, then the rectangles: both are the same blue, so the order leaves the
-// pixels alone, but a software rasteriser drops what was drawn before in a tile that one
-// opaque triangle covers whole, and the wide rectangles of a dense trace cover many.
+// The segments first, then the rectangles: all are the same blue, so the order leaves the
+// pixels alone, and it is chosen for Mesa's software rasteriser, which works tile by tile:
+//  - it drops what was drawn before in a tile that one opaque rectangle covers whole, and
+//    the wide bands of a dense trace cover many, so they follow the segments in one pass;
+//  - it fills a tile's rectangles on a fast path only when nothing else was drawn in the
+//    tile in the same pass, so the other rectangles get a pass of their own after a flush.
 void ChartRenderer::DrawReduced() {
     const std::vector<TracePoint>& segments = m_reducer.Segments();
-    if (!segments.empty()) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &segments[0].x);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(segments.size()));
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
-    DrawQuads(m_reducer.Rectangles());
-    m_lastVertexCount = static_cast<int>(m_reducer.Rectangles().size() + segments.size());
+    const std::vector<TracePoint>& rectangles = m_reducer.Rectangles();
+    const size_t bands = m_reducer.BandCorners();
+    DrawVertices(GL_LINES, segments.data(), segments.size());
+    DrawVertices(GL_QUADS, rectangles.data(), bands);
+    if (!segments.empty() && rectangles.size() > bands) glFlush();
+    DrawVertices(GL_QUADS, rectangles.data() + bands, rectangles.size() - bands);
+    m_lastVertexCount = static_cast<int>(rectangles.size() + segments.size());
 }
 
 bool ChartRenderer::Holds(const Drawn& drawn, const Geometry& geometry, int32_t last) const {
@@ -263,11 +273,7 @@ bool ChartRenderer::KeepFrameTrace(int width, int height) {
 }
 
 void ChartRenderer::DrawQuads(const std::vector<TracePoint>& quads) {
-    if (quads.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &quads[0].x);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    DrawVertices(GL_QUADS, quads.data(), quads.size());
 }
 
 // The segments of the strip from sample number from to sample number to.
@@ -277,9 +283,6 @@ void ChartRenderer::DrawStrip(const ChartSource& source, const TraceScale& scale
     for (int32_t i = from; i <= to; ++i)
         m_strip.push_back({TraceX(i, scale.sx), TraceY(source.samples[i - 1], scale.sy)});
     if (m_strip.size() < 2) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(TracePoint), &m_strip[0].x);
-    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(m_strip.size()));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    DrawVertices(GL_LINE_STRIP, m_strip.data(), m_strip.size());
     m_lastVertexCount += static_cast<int>(m_strip.size());
 }

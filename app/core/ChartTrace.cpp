@@ -778,8 +778,9 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary
 void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
                                       const TraceScale& scale, int width, int height) {
     m_rectangles.clear();
+    m_bandCorners = 0;
     if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
-    AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width, height,
+    m_bandCorners = AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width, height,
                         m_rectangles);
 }
 
@@ -836,8 +837,8 @@ RowSpan LitAround(const uint8_t* column, const RowSpan& band) {
 
 }  // namespace
 
-void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
-                         std::vector<TracePoint>& quads) {
+size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                           std::vector<TracePoint>& quads) {
     struct Run {
         int from, to, firstColumn;
     };
@@ -849,7 +850,8 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
         const float y1 = static_cast<float>((run.to + 1) / halfH - 1.0);
         quads.insert(quads.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
     };
-    if (width <= 0 || height <= 0) return;
+    const size_t start = quads.size();
+    if (width <= 0 || height <= 0) return 0;
     // The wide bands first, from left to right: a band starts from the longest run of a
     // column and narrows to the rows that the next columns light too, as long as it stays
     // kWideBandRows high; of the bands met on the way, the one of the largest area is
@@ -892,6 +894,7 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
                         0, static_cast<size_t>(best.size()));
         x = bestEnd;
     }
+    const size_t bandCorners = quads.size() - start;
     std::vector<Run> open, next;
     for (int x = 0; x <= width; ++x) {
         next.clear();
@@ -910,4 +913,5 @@ void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width,
         }
         std::swap(open, next);
     }
+    return bandCorners;
 }

@@ -55,9 +55,10 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
 // viewport once and no other: first the wide bands of rows lit across many neighbouring
 // columns, then per column the runs of lit rows left, each run joined with the same run
 // of the columns beside it. Pixel (x, y) is lit when columns[x * columnStride + y] is 1,
-// unlit when it is 0.
-void AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
-                         std::vector<TracePoint>& quads);
+// unlit when it is 0. Returns how many of the corners appended are the wide bands', which
+// come first.
+size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
+                           std::vector<TracePoint>& quads);
 
 // Turns the line strip through the visible samples into GL_LINES pairs that light the
 // same pixels of a width x height viewport. Two kinds of pairs come out:
@@ -108,6 +109,8 @@ public:
     void ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
                             const TraceScale& scale, int width, int height);
     const std::vector<TracePoint>& Rectangles() const { return m_rectangles; }
+    // How many of the rectangles' corners, from the first, are the wide bands'.
+    size_t BandCorners() const { return m_bandCorners; }
     // The original segments of the last reduction, as GL_LINES pairs in strip order. Each
     // segment of a line strip lights the pixels it lights drawn alone, and one draw of
     // separate segments costs the software rasteriser less than a draw per short strip.
@@ -227,5 +230,6 @@ private:
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
     std::vector<TracePoint> m_pairs, m_rectangles, m_segments;
+    size_t m_bandCorners = 0;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };

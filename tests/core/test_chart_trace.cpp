@@ -168,7 +168,8 @@ TEST(ChartTrace, ReductionKeepsOriginalSegmentsAndAddsColumnSpans) {
 
 // The rectangles of the lit pixels cover each lit pixel's centre once and no other
 // centre; rows shared by neighbouring columns come out as one rectangle, and so do the
-// rows that a dense trace lights in every column.
+// rows that a dense trace lights in every column. The wide bands come first, and their
+// corners are counted: the renderer draws them apart from the others.
 TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
     constexpr int kW = 280, kH = 300;
     std::mt19937 rng(8);
@@ -210,8 +211,24 @@ TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
                 lit[size_t(x) * kH + size_t(y)] = on;
             }
         std::vector<TracePoint> quads;
-        AppendLitRectangles(lit.data(), kH, kW, kH, quads);
+        const size_t bandCorners = AppendLitRectangles(lit.data(), kH, kW, kH, quads);
         ASSERT_EQ(quads.size() % 4, 0u);
+        // Scattered pixels and a thin trace have no band; the band of 39 rows across the
+        // chart is one (the 3 and 2 rows at the edges are too low), the full chart one, the
+        // dense trace one, and the broken one a band on each side of column 100 at least.
+        const size_t bandsExpected[] = {0, 1, 0, 1, 1, 2};
+        if (pattern < 5)
+            EXPECT_EQ(bandCorners, 4 * bandsExpected[pattern]) << "pattern " << pattern;
+        else
+            EXPECT_GE(bandCorners, 4 * bandsExpected[pattern]);
+        ASSERT_EQ(bandCorners % 4, 0u);
+        ASSERT_LE(bandCorners, quads.size());
+        for (size_t q = 0; q < bandCorners; q += 4) {
+            EXPECT_GE(WindowX(quads[q + 2].x, kW) - WindowX(quads[q].x, kW), 32 - 1e-3)
+                << "pattern " << pattern << ": a band as narrow as a column's piece";
+            EXPECT_GE(WindowY(quads[q + 2].y, kH) - WindowY(quads[q].y, kH), 32 - 1e-3)
+                << "pattern " << pattern << ": a band as low as a column's piece";
+        }
         std::vector<int> covered(size_t(kW) * kH, 0);
         for (size_t q = 0; q < quads.size(); q += 4) {
             const double x0 = WindowX(quads[q].x, kW), x1 = WindowX(quads[q + 2].x, kW);
@@ -234,7 +251,7 @@ TEST(ChartTrace, LitRectanglesCoverExactlyTheLitPixels) {
             // The rows lit in every column as one rectangle, the rest a piece above and
             // one below in each column at most.
             bool across = false;
-            for (size_t q = 0; q < quads.size(); q += 4)
+            for (size_t q = 0; q < bandCorners; q += 4)
                 across = across || (std::round(WindowX(quads[q].x, kW)) == 0 &&
                                     std::round(WindowX(quads[q + 2].x, kW)) == kW &&
                                     std::round(WindowY(quads[q].y, kH)) == 11 &&
