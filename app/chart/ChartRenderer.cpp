@@ -211,8 +211,9 @@ bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource
 // pixels alone, and it is chosen for Mesa's software rasteriser, which works tile by tile:
 //  - it drops what was drawn before in a tile that one opaque rectangle covers whole, and
 //    the wide bands of a dense trace cover many, so they follow the segments in one pass;
-//  - it fills a tile's rectangles on a fast path only when nothing else was drawn in the
-//    tile in the same pass, so the other rectangles get a pass of their own after a flush.
+//  - rectangles drawn in the same pass as lines cost it up to twice as much (measured: it
+//    seems to leave its fast path in a tile that holds a line), so the other rectangles get
+//    a pass of their own after a flush.
 void ChartRenderer::DrawReduced() {
     const std::vector<TracePoint>& segments = m_reducer.Segments();
     const std::vector<TracePoint>& rectangles = m_reducer.Rectangles();
