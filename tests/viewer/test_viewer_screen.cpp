@@ -177,6 +177,14 @@ TEST_F(ViewerScreen, AnExposedViewIsShownWholeAgainWithoutANewPose) {
         return FirstDifference(screen, ReadMainWindow());
     };
     ASSERT_EQ(WaitForScreen(display, window, showsTheDrawing), "");
+    // What the frames drawn so far left to show is shown now: reading the window back may
+    // have drawn the still layer's first frame, which is drawn whole and so shown whole at
+    // the next show, exposure or not. After this, only the exposure brings the view back.
+    OnViewerThread([] {
+        glutSetWindow(Viewer().mainWindow);
+        DrawHandFrame();
+        ShowHandFrame();
+    });
     // A white window over the whole view, then gone: the view must come back, hand and all.
     const XWindow cover = MapPlainWindow(display, 50, 50, 900, 700);
     Sync(display);
