@@ -751,47 +751,7 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
     return true;
 }
 
-const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
-                                                    int32_t sampleCount, const TraceScale& scale,
-                                                    int width, int height) {
-    m_pairs.clear();
-    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
-    m_pairs = m_segments;
-    const size_t stride = static_cast<size_t>(height + 1);
-    for (int c = 0; c < width; ++c) {
-        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
-        const uint8_t* end = marks + height;
-        for (const uint8_t* at = marks; (at = static_cast<const uint8_t*>(std::memchr(
-                                             at, 1, static_cast<size_t>(end - at)))) != nullptr;) {
-            const uint8_t* stop =
-                static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
-            if (!stop) stop = end;
-            AppendColumnSpan(c, static_cast<int>(at - marks), static_cast<int>(stop - marks) - 1,
-                             width, height, m_pairs);
-            if (stop == end) break;
-            at = stop;
-        }
-    }
-    return m_pairs;
-}
-
-void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
-                                      const TraceScale& scale, int width, int height) {
-    m_rectangles.clear();
-    m_bandCorners = 0;
-    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
-    m_bandCorners = AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width, height,
-                        m_rectangles);
-}
-
 namespace {
-
-// Rows lit in every one of at least this many neighbouring columns, at least this many
-// of them, are drawn as one wide rectangle before the columns' own runs. The software
-// rasteriser fills a wide rectangle tile by tile; the same pixels as one thin rectangle
-// per column cost it a pass over every 4 x 4 block of each column.
-constexpr int kWideBandColumns = 32;
-constexpr int kWideBandRows = 32;
 
 struct RowSpan {
     int from = 0, to = -1;  // rows, inclusive
@@ -803,9 +763,8 @@ struct RowSpan {
 template <typename Visit>
 void ForEachLitRun(const uint8_t* column, int height, Visit visit) {
     const uint8_t* end = column + height;
-    for (const uint8_t* at = column;
-         (at = static_cast<const uint8_t*>(
-              std::memchr(at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
+    for (const uint8_t* at = column; (at = static_cast<const uint8_t*>(std::memchr(
+                                          at, 0x01, static_cast<size_t>(end - at)))) != nullptr;) {
         const uint8_t* stop =
             static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
         if (!stop) stop = end;
@@ -814,6 +773,41 @@ void ForEachLitRun(const uint8_t* column, int height, Visit visit) {
         at = stop;
     }
 }
+
+}  // namespace
+
+const std::vector<TracePoint>& TraceReducer::Reduce(const SampleSummary& summary,
+                                                    int32_t sampleCount, const TraceScale& scale,
+                                                    int width, int height) {
+    m_pairs.clear();
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return m_pairs;
+    m_pairs = m_segments;
+    const size_t stride = static_cast<size_t>(height + 1);
+    for (int c = 0; c < width; ++c)
+        ForEachLitRun(&m_rowMarks[static_cast<size_t>(c) * stride], height,
+                      [&](const RowSpan& run) {
+                          AppendColumnSpan(c, run.from, run.to, width, height, m_pairs);
+                      });
+    return m_pairs;
+}
+
+void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t sampleCount,
+                                      const TraceScale& scale, int width, int height) {
+    m_rectangles.clear();
+    m_bandCorners = 0;
+    if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
+    m_bandCorners = AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width,
+                                        height, m_rectangles);
+}
+
+namespace {
+
+// Rows lit in every one of at least this many neighbouring columns, at least this many
+// of them, are drawn as one wide rectangle before the columns' own runs. The software
+// rasteriser fills a wide rectangle tile by tile; the same pixels as one thin rectangle
+// per column cost it a pass over every 4 x 4 block of each column.
+constexpr int kWideBandColumns = 32;
+constexpr int kWideBandRows = 32;
 
 // The longest run of lit rows of a column.
 RowSpan LongestRun(const uint8_t* column, int height) {
