@@ -207,8 +207,10 @@ bool ChartRenderer::WouldRepaintTheSame(int width, int height, const ChartSource
     return LastFrameHolds(painted, source) && (!painted.trace || painted.last == m_painted.last);
 }
 
-// The segments first, then the rectangles: all are the same blue, so the order leaves the
-// pixels alone, and it is chosen for Mesa's software rasteriser, which works tile by tile:
+// The segments first, each batch of them within its scissor box (see
+// TraceReducer::Batches), then the rectangles: all are the same blue, so the order leaves
+// the pixels alone, and it is chosen for Mesa's software rasteriser, which works tile by
+// tile:
 //  - it drops what was drawn before in a tile that one opaque rectangle covers whole, and
 //    the wide bands of a dense trace cover many, so they follow the segments in one pass;
 //  - rectangles drawn in the same pass as lines cost it up to twice as much (measured: it
@@ -218,7 +220,14 @@ void ChartRenderer::DrawReduced() {
     const std::vector<TracePoint>& segments = m_reducer.Segments();
     const std::vector<TracePoint>& rectangles = m_reducer.Rectangles();
     const size_t bands = m_reducer.BandCorners();
-    DrawVertices(GL_LINES, segments.data(), segments.size());
+    for (const SegmentBatch& batch : m_reducer.Batches()) {
+        if (batch.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(batch.x, batch.y, batch.width, batch.height);
+        }
+        DrawVertices(GL_LINES, segments.data() + batch.first, batch.count);
+    }
+    glDisable(GL_SCISSOR_TEST);
     DrawVertices(GL_QUADS, rectangles.data(), bands);
     if (!segments.empty() && rectangles.size() > bands) glFlush();
     DrawVertices(GL_QUADS, rectangles.data() + bands, rectangles.size() - bands);

@@ -113,6 +113,11 @@ SampleSpan VisibleSamples(const TraceScale& scale, int32_t sampleCount) {
 
 namespace {
 
+struct RowSpan {
+    int from = 0, to = -1;  // rows, inclusive
+    int size() const { return to - from + 1; }
+};
+
 // Column of x when it lies inside a column by more than the margin, else -1.
 int ColumnInside(double x, int width) {
     const int c = FloorOrNegative(x);
@@ -499,20 +504,27 @@ TraceReducer::SegmentEnds TraceReducer::EndsOf(int32_t a) const {
 }
 
 void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
-    const size_t stride = static_cast<size_t>(m_height + 1);
     const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
     const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
 
-    // A steep segment inside one column lights, in every row strictly between its end
-    // rows, the pixel where it crosses the row's centre: that is in this column.
+    // A steep segment lights, in each row whose centre line it crosses, the pixel where it
+    // crosses it: it passes through that pixel's diamond there and out of it before its
+    // end. Where an end lies in the row, only when it lies outside the pixel's diamond, and
+    // the crossing a margin away from it, past the snapping of the end onto the line.
+    // Inside one column, those are the column's pixels; across columns, in each column
+    // the rows whose crossing lies well inside it.
     const int column = ColumnInside(xa, m_width);
-    if (column >= 0 && column == ColumnInside(xb, m_width) && dy > dx + kMargin) {
-        const int from = std::max(FloorOrNegative(std::min(ya, yb)) + 1, 0);
-        const int to = std::min(FloorOrNegative(std::max(ya, yb)) - 1, m_height - 1);
-        if (from <= to)
-            std::memset(
-                &m_rowMarks[static_cast<size_t>(column) * stride + static_cast<size_t>(from)], 1,
-                static_cast<size_t>(to - from + 1));
+    if (dy > dx + kMargin) {
+        const double low = std::min(ya, yb), high = std::max(ya, yb);
+        const int from = std::max(FloorInt(low + kMargin - 0.5) + 1, 0);
+        const int to = std::min(-FloorInt(-(high - kMargin - 0.5)) - 1, m_height - 1);
+        if (from <= to) {
+            if (column >= 0 && column == ColumnInside(xb, m_width))
+                MarkCrossings(ends, column, from, to);
+            else if (xa != xb)
+                for (ColumnRange cs = ColumnsCrossed(ends, from, to); cs.from <= cs.to; ++cs.from)
+                    MarkCrossings(ends, cs.from, from, to);
+        }
     }
 
     // A strip that starts well inside a diamond and goes on well outside it exits it, as
@@ -536,6 +548,51 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
         x = WindowX(k + 1);
         y = WindowY(m_values[k]);
     }
+}
+
+// Whether a steep segment surely lights the pixel of column c in row r, whose centre
+// line it crosses between its ends: the crossing lies inside the column a margin from both
+// edges, and an end in that row lies outside the pixel's diamond.
+bool TraceReducer::CrossingLit(const SegmentEnds& ends, int r, int c) const {
+    const double cy = r + 0.5, cx = c + 0.5;
+    const double x = ends.xa + (cy - ends.ya) * (ends.xb - ends.xa) / (ends.yb - ends.ya);
+    if (!(x > c + kMargin && x < c + 1 - kMargin)) return false;
+    auto outside = [&](double ex, double ey) {
+        return FloorOrNegative(ey) != r || DiamondDistance(ex, ey, cx, cy) > 0.5 + 2 * kMargin;
+    };
+    return outside(ends.xa, ends.ya) && outside(ends.xb, ends.yb);
+}
+
+// The columns, at most three, where a steep segment crosses the centre lines of rows
+// from..to.
+TraceReducer::ColumnRange TraceReducer::ColumnsCrossed(const SegmentEnds& ends, int from,
+                                                       int to) const {
+    const double slope = (ends.xb - ends.xa) / (ends.yb - ends.ya);
+    const double x0 = ends.xa + (from + 0.5 - ends.ya) * slope;
+    const double x1 = ends.xa + (to + 0.5 - ends.ya) * slope;
+    return {std::max(FloorOrNegative(std::min(x0, x1)), 0),
+            std::min(FloorOrNegative(std::max(x0, x1)), m_width - 1)};
+}
+
+// Marks the pixels of column c that a steep segment surely lights in rows from..to: along
+// the segment x follows y, so those rows are one span. Its bounds come from the column's
+// edges, rounded outwards, and are narrowed until the first and last rows are lit; the rows
+// between them are lit too.
+void TraceReducer::MarkCrossings(const SegmentEnds& ends, int c, int from, int to) {
+    int lo = from, hi = to;
+    if (ends.xb != ends.xa) {
+        const double rowsPerX = (ends.yb - ends.ya) / (ends.xb - ends.xa);
+        const double ra = (c - ends.xa) * rowsPerX + ends.ya - 0.5;
+        const double rb = (c + 1 - ends.xa) * rowsPerX + ends.ya - 0.5;
+        lo = std::max(from, FloorInt(std::min(ra, rb)));
+        hi = std::min(to, FloorInt(std::max(ra, rb)) + 1);
+    }
+    while (lo <= hi && !CrossingLit(ends, lo, c)) ++lo;
+    while (hi >= lo && !CrossingLit(ends, hi, c)) --hi;
+    if (lo <= hi)
+        std::memset(&m_rowMarks[static_cast<size_t>(c) * static_cast<size_t>(m_height + 1) +
+                                static_cast<size_t>(lo)],
+                    1, static_cast<size_t>(hi - lo + 1));
 }
 
 // A horizontal run lights the pixel of its row in every column whose whole diamond it
@@ -589,25 +646,37 @@ bool TraceReducer::Sure(int column, int row) const {
 
 namespace {
 
-// The first row of from..to whose mark is 0, or to + 1. Marks are 0 or 1 and every
+// The first row of from..to whose mark is 1 (kSure) or 0, or to + 1. Marks are 0 or 1 and every
 // column ends with a 0 past its last row (the buffer has room to read a word past the
 // last one), so eight rows are read at once and the search stops inside the column: the
 // ranges are mostly a few rows, where a byte loop's exit costs a mispredicted branch.
-int NextRowNotSure(const uint8_t* marks, int from, int to) {
+template <bool kSure>
+int NextRowMarked(const uint8_t* marks, int from, int to) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (int r = from; r <= to; r += 8) {
         uint64_t word;
         std::memcpy(&word, marks + r, sizeof word);
-        // The low bit of each byte set where the mark is 0; the first byte is the lowest.
-        const uint64_t notSure = ~word & 0x0101010101010101u;
-        if (notSure != 0) return std::min(r + (__builtin_ctzll(notSure) >> 3), to + 1);
+        // The low bit of each byte set where the mark is the one looked for; the first
+        // byte is the lowest.
+        const uint64_t found = (kSure ? word : ~word) & 0x0101010101010101u;
+        if (found != 0) return std::min(r + (__builtin_ctzll(found) >> 3), to + 1);
     }
     return to + 1;
 #else
     int r = from;
-    while (r <= to && marks[r] != 0) ++r;
+    while (r <= to && (marks[r] != 0) != kSure) ++r;
     return r;
 #endif
+}
+
+// The first row of from..to not surely lit, or to + 1.
+int NextRowNotSure(const uint8_t* marks, int from, int to) {
+    return NextRowMarked<false>(marks, from, to);
+}
+
+// The first row of from..to surely lit, or to + 1.
+int NextRowSure(const uint8_t* marks, int from, int to) {
+    return NextRowMarked<true>(marks, from, to);
 }
 
 }  // namespace
@@ -683,6 +752,7 @@ void TraceReducer::EmitSegment(int32_t a) {
     if (a < m_emittedUpTo) return;
     m_segments.push_back(Vertex(a));
     m_segments.push_back(Vertex(a + 1));
+    m_emitted.push_back(a);
     m_emittedUpTo = a + 1;
 }
 
@@ -720,6 +790,8 @@ const std::vector<TracePoint>& TraceReducer::Reduce(const int32_t* samples, int3
 bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCount,
                                  const TraceScale& scale, int width, int height) {
     m_segments.clear();
+    m_emitted.clear();
+    m_batches.clear();
     sampleCount = std::min(sampleCount, summary.Count());
     m_span = VisibleSamples(scale, sampleCount);
     if (m_span.size() < 2 || width <= 0 || height < 2) return false;
@@ -752,11 +824,6 @@ bool TraceReducer::ReduceToMarks(const SampleSummary& summary, int32_t sampleCou
 }
 
 namespace {
-
-struct RowSpan {
-    int from = 0, to = -1;  // rows, inclusive
-    int size() const { return to - from + 1; }
-};
 
 // Calls visit(RowSpan) for each run of lit rows of a column, from the bottom. Marks are 0
 // or 1; a run ends at the next 0.
@@ -798,6 +865,216 @@ void TraceReducer::ReduceToRectangles(const SampleSummary& summary, int32_t samp
     if (!ReduceToMarks(summary, sampleCount, scale, width, height)) return;
     m_bandCorners = AppendLitRectangles(m_rowMarks.data(), static_cast<size_t>(height + 1), width,
                                         height, m_rectangles);
+    BatchSegments();
+}
+
+// ---- Segments drawn within scissor boxes ----------------------------------------------
+
+namespace {
+
+// The batches are grouped by the blocks of this many rows in which their boxes start and
+// end.
+constexpr int kBatchBlockRows = 32;
+// A segment over fewer rows is drawn without a box: what it would save cannot pay for
+// the look.
+constexpr int kLeastRowsToClip = 24;
+// A batch of its own costs Mesa's software rasteriser about 25 us (measured: a change of
+// scissor and the draw after it), against about 30 ns a row of a steep line: a batch is
+// drawn only when it saves this many rows, and only so many batches.
+constexpr long kLeastRowsSavedByBatch = 1000;
+constexpr size_t kMostBatches = 8;
+
+int Overlap(int from1, int to1, int from2, int to2) {
+    return std::max(0, std::min(to1, to2) - std::max(from1, from2) + 1);
+}
+
+}  // namespace
+
+// The rows of the pixels a segment may light that are not surely lit, as one span or two
+// (when a wide gap parts them), in the columns the segment crosses; whole when the segment
+// is drawn without a box. No span at all: it lights only pixels proven lit.
+struct TraceReducer::NeededRows {
+    bool whole = true;
+    RowSpan low, high;
+    int colFrom = 0, colTo = -1;
+    int rowFrom = 0, rowTo = -1;  // the rows it crosses on screen
+};
+
+// A pixel is lit by a segment only where the segment comes within the pixel's diamond,
+// so within half a pixel and the margins of its centre across, and along: for each column
+// the segment crosses, the rows within that reach of the part of the segment over the
+// column are looked at for pixels not surely lit. The rows are rounded outwards: a box
+// larger than needed only draws more of the segment's own pixels.
+TraceReducer::NeededRows TraceReducer::RowsNeeded(int32_t a, std::vector<int>& runs) {
+    NeededRows needed;
+    const SegmentEnds e = EndsOf(a);
+    const double reach = 0.5 + 2 * kMargin;
+    needed.rowFrom = std::max(FloorOrNegative(std::min(e.ya, e.yb) - 2 * kMargin), 0);
+    needed.rowTo = std::min(FloorOrNegative(std::max(e.ya, e.yb) + 2 * kMargin), m_height - 1);
+    needed.colFrom = std::max(FloorOrNegative(std::min(e.xa, e.xb) - 2 * kMargin), 0);
+    needed.colTo = std::min(FloorOrNegative(std::max(e.xa, e.xb) + 2 * kMargin), m_width - 1);
+    if (needed.rowTo - needed.rowFrom + 1 < kLeastRowsToClip || needed.colTo - needed.colFrom > 2)
+        return needed;
+    needed.whole = false;
+    runs.clear();
+    const double dx = e.xb - e.xa, dy = e.yb - e.ya;
+    const size_t stride = static_cast<size_t>(m_height + 1);
+    for (int c = needed.colFrom; c <= needed.colTo; ++c) {
+        // The part of the segment within reach of the column's centres, across.
+        double t0 = 0.0, t1 = 1.0;
+        const double left = c + 0.5 - reach, right = c + 0.5 + reach;
+        if (dx != 0.0) {
+            const double tl = (left - e.xa) / dx, tr = (right - e.xa) / dx;
+            t0 = std::max(t0, std::min(tl, tr));
+            t1 = std::min(t1, std::max(tl, tr));
+            if (t0 > t1) continue;
+        } else if (!(e.xa > left && e.xa < right)) {
+            continue;
+        }
+        const double y0 = std::min(e.ya + t0 * dy, e.ya + t1 * dy);
+        const double y1 = std::max(e.ya + t0 * dy, e.ya + t1 * dy);
+        const int from = std::max(FloorInt(y0 - reach - 0.5), needed.rowFrom);
+        const int to = std::min(FloorInt(y1 + reach - 0.5) + 1, needed.rowTo);
+        // The runs of rows not sure, as pairs of their first and last row.
+        const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
+        for (int r = NextRowNotSure(marks, from, to); r <= to;) {
+            const int end = NextRowSure(marks, r + 1, to);
+            runs.push_back(r);
+            runs.push_back(end - 1);
+            r = NextRowNotSure(marks, end + 1, to);
+        }
+    }
+    if (runs.empty()) return needed;
+    // The runs of the (at most three) columns in the order of their first rows; the widest
+    // gap between them parts them in two spans when it is worth a batch's block.
+    const size_t count = runs.size() / 2;
+    m_order.resize(count);
+    for (size_t i = 0; i < count; ++i) m_order[i] = i;
+    std::sort(m_order.begin(), m_order.end(),
+              [&runs](size_t p, size_t q) { return runs[2 * p] < runs[2 * q]; });
+    int first = runs[2 * m_order[0]], reached = runs[2 * m_order[0] + 1];
+    int gap = 0, gapFrom = 0, gapTo = 0;
+    for (size_t i = 1; i < count; ++i) {
+        const int from = runs[2 * m_order[i]], to = runs[2 * m_order[i] + 1];
+        if (from - reached > gap) {
+            gap = from - reached;
+            gapFrom = reached;
+            gapTo = from;
+        }
+        reached = std::max(reached, to);
+    }
+    if (gap > kBatchBlockRows) {
+        needed.low = {first, gapFrom};
+        needed.high = {gapTo, reached};
+    } else {
+        needed.low = {first, reached};
+    }
+    return needed;
+}
+
+// Groups the segments sent into batches: those to draw whole, then those drawn within a
+// box, grouped by the blocks of rows their boxes start and end in. A group is worth its
+// batch when its segments cover far fewer rows within it than whole. A segment needed in
+// two spans is drawn twice, once in each, or whole when either span's group gets no batch.
+void TraceReducer::BatchSegments() {
+    m_batches.clear();
+    m_parts.clear();
+    // Most traces send short segments only: they are drawn as they are, unlooked at.
+    const size_t count = m_emitted.size();
+    double longRows = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double rows = std::fabs(m_segments[2 * i + 1].y - m_segments[2 * i].y) * m_halfH;
+        if (rows >= kLeastRowsToClip - 2) longRows += rows;
+    }
+    if (longRows < kLeastRowsSavedByBatch) {
+        if (count > 0) m_batches.push_back({false, 0, 0, 0, 0, 0, m_segments.size()});
+        return;
+    }
+
+    const int blocks = (m_height + kBatchBlockRows - 1) / kBatchBlockRows;
+    m_groupSaved.assign(static_cast<size_t>(blocks) * static_cast<size_t>(blocks), 0);
+    for (size_t i = 0; i < count; ++i) {
+        const NeededRows needed = RowsNeeded(m_emitted[i], m_runs);
+        if (needed.whole) {
+            m_parts.push_back({i, -1, 0, 0, 0, 0});
+            continue;
+        }
+        const int rows = needed.rowTo - needed.rowFrom + 1;
+        const bool two = needed.high.size() > 0;
+        for (const RowSpan& span : {needed.low, needed.high}) {
+            if (span.size() <= 0) continue;
+            const int first = span.from / kBatchBlockRows, last = span.to / kBatchBlockRows;
+            const int key = first * blocks + last;
+            const int within = Overlap(first * kBatchBlockRows, (last + 1) * kBatchBlockRows - 1,
+                                       needed.rowFrom, needed.rowTo);
+            m_parts.push_back({i, key, needed.colFrom, span.from, needed.colTo, span.to});
+            m_groupSaved[static_cast<size_t>(key)] += (two ? rows / 2 : rows) - within;
+        }
+    }
+
+    // The groups worth a batch, those that save the most first.
+    m_chosen.clear();
+    for (size_t k = 0; k < m_groupSaved.size(); ++k)
+        if (m_groupSaved[k] >= kLeastRowsSavedByBatch) m_chosen.push_back(static_cast<int>(k));
+    std::sort(m_chosen.begin(), m_chosen.end(),
+              [this](int p, int q) { return m_groupSaved[p] > m_groupSaved[q]; });
+    if (m_chosen.size() > kMostBatches) m_chosen.resize(kMostBatches);
+    // Batch 0 draws whole, batch b + 1 is the group m_chosen[b]; per group its batch.
+    m_groupBatch.assign(m_groupSaved.size(), 0);
+    for (size_t b = 0; b < m_chosen.size(); ++b)
+        m_groupBatch[static_cast<size_t>(m_chosen[b])] = static_cast<int>(b + 1);
+    auto batchOf = [this](int key) { return key < 0 ? 0 : m_groupBatch[static_cast<size_t>(key)]; };
+
+    // A segment with a part left out of every batch is drawn whole, once.
+    m_batches.assign(m_chosen.size() + 1, SegmentBatch{});
+    for (size_t i = 0; i < m_parts.size();) {
+        size_t j = i;
+        bool whole = false;
+        for (; j < m_parts.size() && m_parts[j].segment == m_parts[i].segment; ++j)
+            whole = whole || batchOf(m_parts[j].key) == 0;
+        if (whole) {
+            m_parts[i].key = -1;
+            for (size_t k = i + 1; k < j; ++k) m_parts[k].key = -2;  // left out
+        }
+        for (size_t k = i; k < j; ++k)
+            if (m_parts[k].key != -2)
+                m_batches[static_cast<size_t>(batchOf(m_parts[k].key))].count += 2;
+        i = j;
+    }
+    for (size_t b = 1; b < m_batches.size(); ++b) {
+        SegmentBatch& batch = m_batches[b];
+        batch.first = m_batches[b - 1].first + m_batches[b - 1].count;
+        batch.clipped = true;
+        batch.x = m_width;
+        batch.y = m_height;
+        batch.width = batch.height = -1;  // the far corner, until the box is known
+    }
+    m_batched.resize(m_batches.back().first + m_batches.back().count);
+    std::vector<size_t>& next = m_batchNext;
+    next.resize(m_batches.size());
+    for (size_t b = 0; b < m_batches.size(); ++b) next[b] = m_batches[b].first;
+    for (const BatchPart& part : m_parts) {
+        if (part.key == -2) continue;
+        const size_t b = static_cast<size_t>(batchOf(part.key));
+        m_batched[next[b]++] = m_segments[2 * part.segment];
+        m_batched[next[b]++] = m_segments[2 * part.segment + 1];
+        if (b == 0) continue;
+        SegmentBatch& batch = m_batches[b];
+        batch.x = std::min(batch.x, part.x0);
+        batch.y = std::min(batch.y, part.y0);
+        batch.width = std::max(batch.width, part.x1);
+        batch.height = std::max(batch.height, part.y1);
+    }
+    for (size_t b = 1; b < m_batches.size(); ++b) {
+        SegmentBatch& batch = m_batches[b];
+        batch.width = batch.width - batch.x + 1;
+        batch.height = batch.height - batch.y + 1;
+    }
+    // No batch without segments: the one drawn whole may have none.
+    m_batches.erase(std::remove_if(m_batches.begin(), m_batches.end(),
+                                   [](const SegmentBatch& b) { return b.count == 0; }),
+                    m_batches.end());
+    m_segments.swap(m_batched);
 }
 
 namespace {
@@ -884,8 +1161,9 @@ size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int widt
         }
         emit({best.from, best.to, x}, bestEnd);
         for (int c = x; c < bestEnd; ++c)
-            std::memset(&rest[static_cast<size_t>(c) * columnStride + static_cast<size_t>(best.from)],
-                        0, static_cast<size_t>(best.size()));
+            std::memset(
+                &rest[static_cast<size_t>(c) * columnStride + static_cast<size_t>(best.from)], 0,
+                static_cast<size_t>(best.size()));
         x = bestEnd;
     }
     const size_t bandCorners = quads.size() - start;
@@ -894,7 +1172,9 @@ size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int widt
         next.clear();
         if (x < width) {
             ForEachLitRun(columns + static_cast<size_t>(x) * columnStride, height,
-                          [&next, x](const RowSpan& run) { next.push_back({run.from, run.to, x}); });
+                          [&next, x](const RowSpan& run) {
+                              next.push_back({run.from, run.to, x});
+                          });
         }
         // Runs are disjoint within a column, so each open run meets at most one.
         size_t k = 0;

@@ -60,6 +60,14 @@ void AppendColumnSpan(int column, int rowFrom, int rowTo, int width, int height,
 size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int width, int height,
                            std::vector<TracePoint>& quads);
 
+// A run of Segments() to draw with the scissor box of pixels x..x + width - 1,
+// y..y + height - 1 (clipped), or with no scissor. Vertices first..first + count - 1.
+struct SegmentBatch {
+    bool clipped = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    size_t first = 0, count = 0;
+};
+
 // Turns the line strip through the visible samples into GL_LINES pairs that light the
 // same pixels of a width x height viewport. Two kinds of pairs come out:
 //  - per pixel column, vertical segments through the pixel centres covering the rows
@@ -73,8 +81,9 @@ size_t AppendLitRectangles(const uint8_t* columns, size_t columnStride, int widt
 //    lies just above the row's centre line: the rasteriser may snap it onto the line,
 //    and a strip that leaves the diamond downwards from there lights nothing (Mesa's
 //    software rasteriser does so), so such a row needs other evidence;
-//  - a steep segment held inside the pixel's column crosses the pixel's row whole
-//    (a row strictly between the rows of its two ends);
+//  - a steep segment crosses the pixel's centre line well inside the pixel's column, and
+//    its ends lie in other rows or outside the pixel's diamond: it goes through the
+//    diamond and out of it;
 //  - a segment starts well inside the pixel's diamond, away from its centre lines,
 //    and ends well outside it (OpenGL's diamond-exit rule);
 //  - a run of equal values (a horizontal line) passes through the pixel's whole diamond,
@@ -115,6 +124,13 @@ public:
     // segment of a line strip lights the pixels it lights drawn alone, and one draw of
     // separate segments costs the software rasteriser less than a draw per short strip.
     const std::vector<TracePoint>& Segments() const { return m_segments; }
+    // After ReduceToRectangles, Segments() in the batches to draw them in, which cover it
+    // in order. A long segment is often needed for a few rows only, near its ends, where it
+    // comes near pixels not proven lit; drawn within a scissor box around those rows, it
+    // lights there the very pixels it lights drawn whole (the scissor only drops fragments),
+    // and every pixel it may light outside the box is proven lit, so among the rectangles.
+    // The software rasteriser's cost follows the rows a line covers inside the box.
+    const std::vector<SegmentBatch>& Batches() const { return m_batches; }
     // Segments and runs the last reduction looked at one by one, and the rows at risk it
     // found, counted once per column.
     size_t LastPieceCount() const { return m_pieceCount; }
@@ -188,6 +204,13 @@ private:
     SegmentEnds EndsOf(int32_t a) const;
     void GatherSegmentEvidence(int32_t a, const SegmentEnds& ends);
     void GatherRunEvidence(const Piece& run);
+    // Columns from..to.
+    struct ColumnRange {
+        int from = 0, to = -1;
+    };
+    bool CrossingLit(const SegmentEnds& ends, int r, int c) const;
+    ColumnRange ColumnsCrossed(const SegmentEnds& ends, int from, int to) const;
+    void MarkCrossings(const SegmentEnds& ends, int c, int from, int to);
     void MarkSure(int column, int row);
     void MarkCoreRows();
     bool Sure(int column, int row) const;
@@ -196,6 +219,9 @@ private:
     bool StillNeeded(const Need& need) const;
     void EmitRunNeeds(const Piece& run);
     void EmitSegment(int32_t a);
+    struct NeededRows;
+    NeededRows RowsNeeded(int32_t a, std::vector<int>& runs);
+    void BatchSegments();
     bool ReduceToMarks(const SampleSummary& summary, int32_t sampleCount, const TraceScale& scale,
                        int width, int height);
 
@@ -230,6 +256,22 @@ private:
     std::vector<uint8_t> m_rowMarks;
     int32_t m_emittedUpTo = 0;  // segments before this sample number are already sent
     std::vector<TracePoint> m_pairs, m_rectangles, m_segments;
+    std::vector<int32_t> m_emitted;  // the segments sent, by the sample number they start from
+    std::vector<SegmentBatch> m_batches;
+    // Scratch of BatchSegments, kept for its capacity.
+    std::vector<int> m_runs;
+    std::vector<size_t> m_order;
+    struct BatchPart {
+        size_t segment = 0;  // its place in m_emitted
+        int key = -1;        // its group: first and last block of rows, or -1
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::vector<BatchPart> m_parts;
+    std::vector<long> m_groupSaved;  // per group, the rows its batch saves
+    std::vector<int> m_chosen;       // the groups that get a batch
+    std::vector<int> m_groupBatch;   // per group, its batch (0: drawn whole)
+    std::vector<size_t> m_batchNext;
+    std::vector<TracePoint> m_batched;
     size_t m_bandCorners = 0;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves
 };

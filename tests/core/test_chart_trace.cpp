@@ -292,6 +292,76 @@ TEST(ChartTrace, ReductionFromASummaryIsTheReductionOfTheSamples) {
     }
 }
 
+// The segments come in batches that cover them in order. A batch with a scissor box holds
+// long segments only, each crossing its box, and the boxes let through far fewer of their
+// rows than the segments cross: a noisy trace at a narrow scale has its segments needed
+// for a few rows near their ends. A trace of short segments gets one batch, unclipped.
+TEST(ChartTrace, SegmentBatchesCoverTheSegmentsAndClipLongOnesToTheirRows) {
+    std::mt19937 rng(9);
+    std::vector<int32_t> noise(100000);
+    for (int32_t& v : noise) v = static_cast<int32_t>(1 + rng() % 1022);
+    const std::vector<int32_t> walk = RandomWalk(8, 3);
+    struct Case {
+        const std::vector<int32_t>* samples;
+        int32_t position;
+        bool clipped;  // whether some batch has a box
+    } cases[] = {
+        {&noise, 25000, true},   {&noise, 50000, true}, {&noise, 250000, true},
+        {&noise, 5000000, true}, {&walk, 25000, false}, {&walk, 5000000, false},
+    };
+    constexpr int kW = 280, kH = 300;
+    for (const Case& c : cases) {
+        SampleSummary summary;
+        summary.Sync(c.samples->data(), 100000);
+        TraceReducer reducer;
+        reducer.ReduceToRectangles(summary, 100000, TraceScaleOf(c.position, 1023), kW, kH);
+        const std::vector<TracePoint>& segments = reducer.Segments();
+        const std::vector<SegmentBatch>& batches = reducer.Batches();
+        ASSERT_FALSE(segments.empty()) << c.position;
+        size_t next = 0, clippedBatches = 0;
+        double crossed = 0.0, through = 0.0;
+        for (const SegmentBatch& b : batches) {
+            EXPECT_EQ(b.first, next) << c.position;
+            EXPECT_EQ(b.count % 2, 0u) << c.position;
+            EXPECT_GT(b.count, 0u) << c.position;
+            next = b.first + b.count;
+            if (!b.clipped) continue;
+            ++clippedBatches;
+            EXPECT_GE(b.x, 0);
+            EXPECT_GE(b.y, 0);
+            EXPECT_GT(b.width, 0);
+            EXPECT_GT(b.height, 0);
+            EXPECT_LE(b.x + b.width, kW);
+            EXPECT_LE(b.y + b.height, kH);
+            for (size_t k = b.first; k < b.first + b.count; k += 2) {
+                const double y0 =
+                    std::min(WindowY(segments[k].y, kH), WindowY(segments[k + 1].y, kH));
+                const double y1 =
+                    std::max(WindowY(segments[k].y, kH), WindowY(segments[k + 1].y, kH));
+                const double x0 =
+                    std::min(WindowX(segments[k].x, kW), WindowX(segments[k + 1].x, kW));
+                const double x1 =
+                    std::max(WindowX(segments[k].x, kW), WindowX(segments[k + 1].x, kW));
+                EXPECT_GE(y1 - y0, 20.0) << c.position << " " << k;
+                // Within the margin of the rasteriser's rounding: a segment along the
+                // chart's edge may light the pixels beside it.
+                constexpr double kNear = 1.0 / 32;
+                EXPECT_TRUE(y1 > b.y - kNear && y0 < b.y + b.height + kNear && x1 > b.x - kNear &&
+                            x0 < b.x + b.width + kNear)
+                    << c.position << " " << k;
+                crossed += y1 - y0;
+                through += std::min(y1, double(b.y + b.height)) - std::max(y0, double(b.y));
+            }
+        }
+        EXPECT_EQ(next, segments.size()) << c.position;
+        EXPECT_EQ(clippedBatches > 0, c.clipped) << c.position;
+        EXPECT_LE(clippedBatches, 8u) << c.position;
+        if (c.clipped) {
+            EXPECT_LT(through, crossed / 2) << c.position;
+        }
+    }
+}
+
 // A reducer keeps what depends only on the vertical scale and the height from one paint
 // to the next: kept across changes of the slider, the amplitude, the width and the
 // height, back and forth, it gives what a new reducer gives.
