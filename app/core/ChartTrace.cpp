@@ -508,9 +508,10 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     const double dx = std::fabs(xb - xa), dy = std::fabs(yb - ya);
 
     // A steep segment lights, in each row whose centre line it crosses, the pixel where it
-    // crosses it: it passes through that pixel's diamond there and out of it before its
-    // end. Where an end lies in the row, only when it lies outside the pixel's diamond, and
-    // the crossing a margin away from it, past the snapping of the end onto the line.
+    // crosses it: it passes through that pixel's diamond there. The crossing is kept a
+    // margin from both ends, past their snapping onto the line. OpenGL's diamond-exit rule
+    // leaves a pixel out only when the segment's end, the strip's next vertex, lies in its
+    // diamond: where that end lies in the row, it must lie outside the pixel's diamond.
     // Inside one column, those are the column's pixels; across columns, in each column
     // the rows whose crossing lies well inside it.
     const int column = ColumnInside(xa, m_width);
@@ -552,15 +553,13 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
 
 // Whether a steep segment surely lights the pixel of column c in row r, whose centre
 // line it crosses between its ends: the crossing lies inside the column a margin from both
-// edges, and an end in that row lies outside the pixel's diamond.
+// edges, and the segment's end (its second vertex) does not lie in the pixel's diamond.
 bool TraceReducer::CrossingLit(const SegmentEnds& ends, int r, int c) const {
     const double cy = r + 0.5, cx = c + 0.5;
     const double x = ends.xa + (cy - ends.ya) * (ends.xb - ends.xa) / (ends.yb - ends.ya);
     if (!(x > c + kMargin && x < c + 1 - kMargin)) return false;
-    auto outside = [&](double ex, double ey) {
-        return FloorOrNegative(ey) != r || DiamondDistance(ex, ey, cx, cy) > 0.5 + 2 * kMargin;
-    };
-    return outside(ends.xa, ends.ya) && outside(ends.xb, ends.yb);
+    return FloorOrNegative(ends.yb) != r ||
+           DiamondDistance(ends.xb, ends.yb, cx, cy) > 0.5 + 2 * kMargin;
 }
 
 // The columns, at most three, where a steep segment crosses the centre lines of rows

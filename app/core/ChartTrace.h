@@ -81,9 +81,9 @@ struct SegmentBatch {
 //    lies just above the row's centre line: the rasteriser may snap it onto the line,
 //    and a strip that leaves the diamond downwards from there lights nothing (Mesa's
 //    software rasteriser does so), so such a row needs other evidence;
-//  - a steep segment crosses the pixel's centre line well inside the pixel's column, and
-//    its ends lie in other rows or outside the pixel's diamond: it goes through the
-//    diamond and out of it;
+//  - a steep segment crosses the pixel's centre line well inside the pixel's column, a
+//    margin from both ends, and its end (the later vertex) lies in another row or
+//    outside the pixel's diamond: it goes through the diamond and does not end in it;
 //  - a segment starts well inside the pixel's diamond, away from its centre lines,
 //    and ends well outside it (OpenGL's diamond-exit rule);
 //  - a run of equal values (a horizontal line) passes through the pixel's whole diamond,
