@@ -129,6 +129,7 @@ void DrawTitleText(const char* text) {
 }
 
 void ReshapePanel(int width, int height) {
+    StopHereWhenExiting();
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
     Buffer().reshaped = true;
     Buffer().picture.Forget();
@@ -278,6 +279,7 @@ void ShowPanelFrame() {
 }  // namespace
 
 void DisplayPanel() {
+    StopHereWhenExiting();
     std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
     ShowPanelFrame();

@@ -503,6 +503,7 @@ void TakeWindowSize() {
 }  // namespace
 
 void DisplayHand() {
+    StopHereWhenExiting();
     ViewerState& viewer = Viewer();
     std::lock_guard<std::mutex> frame(viewer.frameLock);
     viewer.lastMainFrame = std::chrono::steady_clock::now();

@@ -48,3 +48,10 @@ HandPose TakePose() {
         if (in.sequence.load(std::memory_order_relaxed) == before) return pose;
     }
 }
+
+void StopHereWhenExiting() {
+    ViewerState& viewer = Viewer();
+    if (!viewer.exiting.load()) return;
+    viewer.stopped.store(true);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}

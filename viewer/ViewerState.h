@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "HandModel.h"
 #include "RenderOptions.h"
@@ -52,10 +53,14 @@ struct ViewerState {
     int objectListCount = 0;
     std::chrono::steady_clock::time_point lastMainFrame{};
     bool reshaped = false;
-    // Held by the viewer thread while it draws a frame, and for good by the thread that
-    // ends the process (see StopDrawingAtExit): OpenGL is never in use while the
-    // libraries under it are torn down.
+    // Held by the viewer thread while it draws a frame.
     std::mutex frameLock;
+    // When the process ends from another thread, exiting is set before the libraries
+    // under OpenGL are torn down, and the viewer thread stops for good at its next step,
+    // between two uses of OpenGL, and sets stopped (see StopDrawingAtExit).
+    std::atomic<bool> exiting{false};
+    std::atomic<bool> stopped{false};
+    std::thread::id thread;
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
     // Frames of the 3D window that redrew only the parts where objects moved.
@@ -68,6 +73,10 @@ struct ViewerState {
 
 // Never destroyed: the viewer thread may still draw while the process ends.
 ViewerState& Viewer();
+
+// On the viewer thread, before each use of OpenGL that does not belong to a frame under
+// way: once the process ends, stops the thread here for good.
+void StopHereWhenExiting();
 
 // The joint values one frame draws, copied under the lock at the start of the frame so
 // that SetAxe, which may run meanwhile, never shows half in a picture.

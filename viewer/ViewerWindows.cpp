@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "AnglePanel.h"
 #include "HandDrawing.h"
@@ -37,11 +38,22 @@ void OnGlutError(const char* format, va_list arguments) {
 }
 
 // When the main program ends its process with exit() while the viewer runs, the static
-// destructors of the libraries under OpenGL would run while the viewer thread draws:
-// registered once the viewer exists, this runs before them and waits for the frame in
-// progress; the viewer draws no more.
+// destructors of the libraries under OpenGL would run while the viewer thread uses them:
+// in a frame, and between frames too (freeglut makes a window's context current before
+// its display callback, which flushes what the other context drew). Registered once the
+// viewer exists, this runs before them: it has the viewer thread stop for good at its
+// next step, and waits until it has, a few seconds at most, so that an X server that no
+// longer answers cannot hold the process. When exit() comes from the viewer thread itself,
+// nothing else draws.
 void StopDrawingAtExit() {
-    Viewer().frameLock.lock();
+    using namespace std::chrono;
+    ViewerState& viewer = Viewer();
+    if (std::this_thread::get_id() == viewer.thread) return;
+    viewer.exiting.store(true);
+    viewer.wakeup.Wake();
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (!viewer.stopped.load() && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(microseconds(200));
 }
 
 // What the other threads asked for since the last turn: raising the window, tasks, and a
@@ -69,6 +81,7 @@ int ServeOtherThreads() {
         if (PanelTextChanged()) glutPostWindowRedisplay(viewer.panelWindow);
     }
     if (viewer_tasks::HasPendingTasks()) {
+        StopHereWhenExiting();
         glutSetWindow(viewer.mainWindow);
         viewer_tasks::RunPendingTasks();
     }
@@ -89,6 +102,7 @@ int ServeOtherThreads() {
     glutSetWindow(viewer.mainWindow);
     const int connection = display != nullptr ? XConnectionNumber(display) : -1;
     for (;;) {
+        StopHereWhenExiting();
         const int wait = ServeOtherThreads();
         glutMainLoopEvent();
         // Events already read from the connection (while a frame waited for the server)
@@ -105,6 +119,7 @@ void EndViewerProcess() {
 }
 
 void ReshapeView(int width, int height) {
+    StopHereWhenExiting();
     ViewerState& viewer = Viewer();
     std::lock_guard<std::mutex> frame(viewer.frameLock);
     // The next frame makes sure the drawing buffers have taken the new size.
@@ -139,6 +154,7 @@ void OnViewMouse(int, int, int, int) {
 void OnRenderMenu(int value) {
     ViewerState& viewer = Viewer();
     if (!ToggleRenderOption(value, viewer.options)) return;
+    StopHereWhenExiting();
     glutSetWindow(viewer.mainWindow);
     std::lock_guard<std::mutex> frame(viewer.frameLock);
     switch (value) {
@@ -234,6 +250,7 @@ void Hand() {
     glutDisplayFunc(DisplayPanel);
     glutReshapeFunc(ReshapePanel);
 
+    viewer.thread = std::this_thread::get_id();
     std::atexit(StopDrawingAtExit);
     RunViewerLoop();
 }
