@@ -154,12 +154,35 @@ void BM_Reduce(benchmark::State& state) {
     state.SetLabel(DataName(static_cast<int>(state.range(1))));
 }
 
+// The reduction the chart makes after a change of scale: the segments to draw, in their
+// batches, and the rectangles of the pixels proven lit.
+void BM_ReduceToRectangles(benchmark::State& state) {
+    const auto position = static_cast<int32_t>(state.range(0));
+    const std::vector<int32_t>& samples = Samples(static_cast<int>(state.range(1)));
+    SampleSummary summary;
+    summary.Sync(samples.data(), kCount);
+    TraceReducer reducer;
+    int step = 0;
+    for (auto _ : state) {
+        const int offset = (step++ % 8) + 1;
+        reducer.ReduceToRectangles(summary, kCount, TraceScaleOf(position + 20 * offset, 1023),
+                                   kWidth, kHeight);
+    }
+    size_t clipped = 0;
+    for (const SegmentBatch& batch : reducer.Batches()) clipped += batch.clipped;
+    state.counters["segments"] = static_cast<double>(reducer.Segments().size() / 2);
+    state.counters["boxes"] = static_cast<double>(clipped);
+    state.counters["quads"] = static_cast<double>(reducer.Rectangles().size() / 4);
+    state.SetLabel(DataName(static_cast<int>(state.range(1))));
+}
+
 void ReduceCases(benchmark::internal::Benchmark* b) {
     for (int data : {kGlove, kSimulated, kNoise, kSlow, kFlat})
         for (int position : {25000, 250000, 1000000, 5000000, 40000000}) b->Args({position, data});
 }
 
 BENCHMARK(BM_Reduce)->Apply(ReduceCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReduceToRectangles)->Apply(ReduceCases)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ChartRescale)
     ->Apply(Cases)
