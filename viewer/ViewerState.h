@@ -60,7 +60,7 @@ struct ViewerState {
     // between two uses of OpenGL, and sets stopped (see StopDrawingAtExit).
     std::atomic<bool> exiting{false};
     std::atomic<bool> stopped{false};
-    std::thread::id thread;
+    std::atomic<std::thread::id> thread{};
     std::atomic<long> mainFrames{0};
     std::atomic<long> panelFrames{0};
     // Frames of the 3D window that redrew only the parts where objects moved.

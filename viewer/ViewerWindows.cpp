@@ -48,7 +48,7 @@ void OnGlutError(const char* format, va_list arguments) {
 void StopDrawingAtExit() {
     using namespace std::chrono;
     ViewerState& viewer = Viewer();
-    if (std::this_thread::get_id() == viewer.thread) return;
+    if (std::this_thread::get_id() == viewer.thread.load()) return;
     viewer.exiting.store(true);
     viewer.wakeup.Wake();
     const auto deadline = steady_clock::now() + seconds(5);
@@ -250,7 +250,7 @@ void Hand() {
     glutDisplayFunc(DisplayPanel);
     glutReshapeFunc(ReshapePanel);
 
-    viewer.thread = std::this_thread::get_id();
+    viewer.thread.store(std::this_thread::get_id());
     std::atexit(StopDrawingAtExit);
     RunViewerLoop();
 }
