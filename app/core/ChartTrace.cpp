@@ -972,9 +972,12 @@ TraceReducer::NeededRows TraceReducer::RowsNeeded(int32_t a, std::vector<int>& r
 }
 
 // Groups the segments sent into batches: those to draw whole, then those drawn within a
-// box, grouped by the blocks of rows their boxes start and end in. A group is worth its
-// batch when its segments cover far fewer rows within it than whole. A segment needed in
-// two spans is drawn twice, once in each, or whole when either span's group gets no batch.
+// box, grouped by the blocks of rows their boxes start and end in. A box inside one block
+// joins the window of that block and the one beside it: the windows of two blocks overlap
+// by one, so the boxes of a few rows near a block edge, common in a noisy trace, fall
+// into few groups, and few batches hold most of them. A group is worth its batch when its
+// segments cover far fewer rows within it than whole. A segment needed in two spans is
+// drawn twice, once in each, or whole when either span's group gets no batch.
 void TraceReducer::BatchSegments() {
     m_batches.clear();
     m_parts.clear();
@@ -1002,10 +1005,23 @@ void TraceReducer::BatchSegments() {
         const bool two = needed.high.size() > 0;
         for (const RowSpan& span : {needed.low, needed.high}) {
             if (span.size() <= 0) continue;
-            const int first = span.from / kBatchBlockRows, last = span.to / kBatchBlockRows;
+            int first = span.from / kBatchBlockRows, last = span.to / kBatchBlockRows;
+            auto withinOf = [&](int a, int b) {
+                return Overlap(a * kBatchBlockRows, (b + 1) * kBatchBlockRows - 1, needed.rowFrom,
+                               needed.rowTo);
+            };
+            if (first == last) {
+                // Of the two windows of two blocks that hold it, the one that lets fewer of
+                // the segment's rows through.
+                const bool below = first > 0;
+                const bool above = last + 1 < blocks;
+                if (below && (!above || withinOf(first - 1, last) <= withinOf(first, last + 1)))
+                    --first;
+                else if (above)
+                    ++last;
+            }
             const int key = first * blocks + last;
-            const int within = Overlap(first * kBatchBlockRows, (last + 1) * kBatchBlockRows - 1,
-                                       needed.rowFrom, needed.rowTo);
+            const int within = withinOf(first, last);
             m_parts.push_back({i, key, needed.colFrom, span.from, needed.colTo, span.to});
             m_groupSaved[static_cast<size_t>(key)] += (two ? rows / 2 : rows) - within;
         }
