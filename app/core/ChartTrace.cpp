@@ -514,11 +514,11 @@ void TraceReducer::GatherSegmentEvidence(int32_t a, const SegmentEnds& ends) {
     // diamond: where that end lies in the row, it must lie outside the pixel's diamond.
     // Inside one column, those are the column's pixels; across columns, in each column
     // the rows whose crossing lies well inside it.
-    const int column = ColumnInside(xa, m_width);
     if (dy > dx + kMargin) {
         const double low = std::min(ya, yb), high = std::max(ya, yb);
         const int from = std::max(FloorInt(low + kMargin - 0.5) + 1, 0);
         const int to = std::min(-FloorInt(-(high - kMargin - 0.5)) - 1, m_height - 1);
+        const int column = ColumnInside(xa, m_width);
         if (from <= to) {
             if (column >= 0 && column == ColumnInside(xb, m_width))
                 MarkCrossings(ends, column, from, to);
@@ -683,13 +683,20 @@ int NextRowSure(const uint8_t* marks, int from, int to) {
 // A segment is needed when some pixel it may light is not surely lit. It may light a
 // pixel only when it comes near the pixel's diamond. When it is needed, need (if given)
 // tells why.
+// The pixels of the viewport in the box of a segment's ends, widened by margin.
+TraceReducer::CellBox TraceReducer::CellsNear(const SegmentEnds& ends, double margin) const {
+    return {std::max(FloorOrNegative(std::min(ends.xa, ends.xb) - margin), 0),
+            std::min(FloorOrNegative(std::max(ends.xa, ends.xb) + margin), m_width - 1),
+            std::max(FloorOrNegative(std::min(ends.ya, ends.yb) - margin), 0),
+            std::min(FloorOrNegative(std::max(ends.ya, ends.yb) + margin), m_height - 1)};
+}
+
 bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
     const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
-    const int rowFrom = std::max(FloorOrNegative(std::min(ya, yb) - kMargin), 0);
-    const int rowTo = std::min(FloorOrNegative(std::max(ya, yb) + kMargin), m_height - 1);
-    const int colFrom = std::max(FloorOrNegative(std::min(xa, xb) - kMargin), 0);
-    const int colTo = std::min(FloorOrNegative(std::max(xa, xb) + kMargin), m_width - 1);
+    const CellBox cells = CellsNear(ends, kMargin);
+    const int colFrom = cells.colFrom, colTo = cells.colTo;
+    const int rowFrom = cells.rowFrom, rowTo = cells.rowTo;
     if (rowFrom > rowTo || colFrom > colTo) return false;  // wholly off screen
     if (colTo - colFrom > 2) {
         if (need) need->wide = true;
@@ -895,8 +902,7 @@ int Overlap(int from1, int to1, int from2, int to2) {
 struct TraceReducer::NeededRows {
     bool whole = true;
     RowSpan low, high;
-    int colFrom = 0, colTo = -1;
-    int rowFrom = 0, rowTo = -1;  // the rows it crosses on screen
+    CellBox cells;  // the pixels it may light
 };
 
 // A pixel is lit by a segment only where the segment comes within the pixel's diamond,
@@ -908,17 +914,15 @@ TraceReducer::NeededRows TraceReducer::RowsNeeded(int32_t a, std::vector<int>& r
     NeededRows needed;
     const SegmentEnds e = EndsOf(a);
     const double reach = 0.5 + 2 * kMargin;
-    needed.rowFrom = std::max(FloorOrNegative(std::min(e.ya, e.yb) - 2 * kMargin), 0);
-    needed.rowTo = std::min(FloorOrNegative(std::max(e.ya, e.yb) + 2 * kMargin), m_height - 1);
-    needed.colFrom = std::max(FloorOrNegative(std::min(e.xa, e.xb) - 2 * kMargin), 0);
-    needed.colTo = std::min(FloorOrNegative(std::max(e.xa, e.xb) + 2 * kMargin), m_width - 1);
-    if (needed.rowTo - needed.rowFrom + 1 < kLeastRowsToClip || needed.colTo - needed.colFrom > 2)
+    needed.cells = CellsNear(e, 2 * kMargin);
+    const CellBox& cells = needed.cells;
+    if (cells.rowTo - cells.rowFrom + 1 < kLeastRowsToClip || cells.colTo - cells.colFrom > 2)
         return needed;
     needed.whole = false;
     runs.clear();
     const double dx = e.xb - e.xa, dy = e.yb - e.ya;
     const size_t stride = static_cast<size_t>(m_height + 1);
-    for (int c = needed.colFrom; c <= needed.colTo; ++c) {
+    for (int c = cells.colFrom; c <= cells.colTo; ++c) {
         // The part of the segment within reach of the column's centres, across.
         double t0 = 0.0, t1 = 1.0;
         const double left = c + 0.5 - reach, right = c + 0.5 + reach;
@@ -932,8 +936,8 @@ TraceReducer::NeededRows TraceReducer::RowsNeeded(int32_t a, std::vector<int>& r
         }
         const double y0 = std::min(e.ya + t0 * dy, e.ya + t1 * dy);
         const double y1 = std::max(e.ya + t0 * dy, e.ya + t1 * dy);
-        const int from = std::max(FloorInt(y0 - reach - 0.5), needed.rowFrom);
-        const int to = std::min(FloorInt(y1 + reach - 0.5) + 1, needed.rowTo);
+        const int from = std::max(FloorInt(y0 - reach - 0.5), cells.rowFrom);
+        const int to = std::min(FloorInt(y1 + reach - 0.5) + 1, cells.rowTo);
         // The runs of rows not sure, as pairs of their first and last row.
         const uint8_t* marks = &m_rowMarks[static_cast<size_t>(c) * stride];
         for (int r = NextRowNotSure(marks, from, to); r <= to;) {
@@ -998,17 +1002,18 @@ void TraceReducer::BatchSegments() {
     for (size_t i = 0; i < count; ++i) {
         const NeededRows needed = RowsNeeded(m_emitted[i], m_runs);
         if (needed.whole) {
-            m_parts.push_back({i, -1, 0, 0, 0, 0});
+            m_parts.push_back({i, -1, {}});
             continue;
         }
-        const int rows = needed.rowTo - needed.rowFrom + 1;
+        const CellBox& cells = needed.cells;
+        const int rows = cells.rowTo - cells.rowFrom + 1;
         const bool two = needed.high.size() > 0;
         for (const RowSpan& span : {needed.low, needed.high}) {
             if (span.size() <= 0) continue;
             int first = span.from / kBatchBlockRows, last = span.to / kBatchBlockRows;
             auto withinOf = [&](int a, int b) {
-                return Overlap(a * kBatchBlockRows, (b + 1) * kBatchBlockRows - 1, needed.rowFrom,
-                               needed.rowTo);
+                return Overlap(a * kBatchBlockRows, (b + 1) * kBatchBlockRows - 1, cells.rowFrom,
+                               cells.rowTo);
             };
             if (first == last) {
                 // Of the two windows of two blocks that hold it, the one that lets fewer of
@@ -1022,7 +1027,7 @@ void TraceReducer::BatchSegments() {
             }
             const int key = first * blocks + last;
             const int within = withinOf(first, last);
-            m_parts.push_back({i, key, needed.colFrom, span.from, needed.colTo, span.to});
+            m_parts.push_back({i, key, {cells.colFrom, cells.colTo, span.from, span.to}});
             m_groupSaved[static_cast<size_t>(key)] += (two ? rows / 2 : rows) - within;
         }
     }
@@ -1056,14 +1061,10 @@ void TraceReducer::BatchSegments() {
                 m_batches[static_cast<size_t>(batchOf(m_parts[k].key))].count += 2;
         i = j;
     }
-    for (size_t b = 1; b < m_batches.size(); ++b) {
-        SegmentBatch& batch = m_batches[b];
-        batch.first = m_batches[b - 1].first + m_batches[b - 1].count;
-        batch.clipped = true;
-        batch.x = m_width;
-        batch.y = m_height;
-        batch.width = batch.height = -1;  // the far corner, until the box is known
-    }
+    for (size_t b = 1; b < m_batches.size(); ++b)
+        m_batches[b].first = m_batches[b - 1].first + m_batches[b - 1].count;
+    // Per batch, the union of its parts' boxes; empty until a part comes.
+    m_batchBoxes.assign(m_batches.size(), CellBox{m_width, -1, m_height, -1});
     m_batched.resize(m_batches.back().first + m_batches.back().count);
     std::vector<size_t>& next = m_batchNext;
     next.resize(m_batches.size());
@@ -1073,17 +1074,20 @@ void TraceReducer::BatchSegments() {
         const size_t b = static_cast<size_t>(batchOf(part.key));
         m_batched[next[b]++] = m_segments[2 * part.segment];
         m_batched[next[b]++] = m_segments[2 * part.segment + 1];
-        if (b == 0) continue;
-        SegmentBatch& batch = m_batches[b];
-        batch.x = std::min(batch.x, part.x0);
-        batch.y = std::min(batch.y, part.y0);
-        batch.width = std::max(batch.width, part.x1);
-        batch.height = std::max(batch.height, part.y1);
+        CellBox& box = m_batchBoxes[b];
+        box.colFrom = std::min(box.colFrom, part.box.colFrom);
+        box.colTo = std::max(box.colTo, part.box.colTo);
+        box.rowFrom = std::min(box.rowFrom, part.box.rowFrom);
+        box.rowTo = std::max(box.rowTo, part.box.rowTo);
     }
     for (size_t b = 1; b < m_batches.size(); ++b) {
+        const CellBox& box = m_batchBoxes[b];
         SegmentBatch& batch = m_batches[b];
-        batch.width = batch.width - batch.x + 1;
-        batch.height = batch.height - batch.y + 1;
+        batch.clipped = true;
+        batch.x = box.colFrom;
+        batch.y = box.rowFrom;
+        batch.width = box.colTo - box.colFrom + 1;
+        batch.height = box.rowTo - box.rowFrom + 1;
     }
     // No batch without segments: the one drawn whole may have none.
     m_batches.erase(std::remove_if(m_batches.begin(), m_batches.end(),

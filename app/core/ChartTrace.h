@@ -208,6 +208,11 @@ private:
     struct ColumnRange {
         int from = 0, to = -1;
     };
+    // Pixel columns colFrom..colTo and rows rowFrom..rowTo.
+    struct CellBox {
+        int colFrom = 0, colTo = -1, rowFrom = 0, rowTo = -1;
+    };
+    CellBox CellsNear(const SegmentEnds& ends, double margin) const;
     bool CrossingLit(const SegmentEnds& ends, int r, int c) const;
     ColumnRange ColumnsCrossed(const SegmentEnds& ends, int from, int to) const;
     void MarkCrossings(const SegmentEnds& ends, int c, int from, int to);
@@ -264,13 +269,14 @@ private:
     struct BatchPart {
         size_t segment = 0;  // its place in m_emitted
         int key = -1;        // its group: first and last block of rows, or -1
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        CellBox box;         // where it is drawn
     };
     std::vector<BatchPart> m_parts;
     std::vector<long> m_groupSaved;  // per group, the rows its batch saves
     std::vector<int> m_chosen;       // the groups that get a batch
     std::vector<int> m_groupBatch;   // per group, its batch (0: drawn whole)
     std::vector<size_t> m_batchNext;
+    std::vector<CellBox> m_batchBoxes;
     std::vector<TracePoint> m_batched;
     size_t m_bandCorners = 0;
     SampleSummary m_ownSummary;  // for callers that give the samples themselves

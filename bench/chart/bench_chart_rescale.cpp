@@ -134,18 +134,30 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int data : {kGlove, kSimulated}) b->Args({5000000, data, 0, 1});
 }
 
+// The summary of a record, made once.
+const SampleSummary& SummaryOf(int data) {
+    static SampleSummary summaries[5];
+    SampleSummary& summary = summaries[data];
+    if (summary.Count() == 0) summary.Sync(Samples(data).data(), kCount);
+    return summary;
+}
+
+// The scale of the next step of a drag back and forth over a few slider steps from
+// position, each a scale of its own.
+TraceScale NextStepScale(int32_t position, int& step) {
+    const int offset = (step++ % 8) + 1;
+    return TraceScaleOf(position + 20 * offset, 1023);
+}
+
 // The reduction alone, on memory: what the processor spends before OpenGL draws.
 void BM_Reduce(benchmark::State& state) {
     const auto position = static_cast<int32_t>(state.range(0));
-    const std::vector<int32_t>& samples = Samples(static_cast<int>(state.range(1)));
-    SampleSummary summary;
-    summary.Sync(samples.data(), kCount);
+    const SampleSummary& summary = SummaryOf(static_cast<int>(state.range(1)));
     TraceReducer reducer;
     int step = 0;
     size_t pairs = 0;
     for (auto _ : state) {
-        const int offset = (step++ % 8) + 1;
-        const TraceScale scale = TraceScaleOf(position + 20 * offset, 1023);
+        const TraceScale scale = NextStepScale(position, step);
         pairs = std::max(pairs, reducer.Reduce(summary, kCount, scale, kWidth, kHeight).size());
     }
     state.counters["vertices"] = static_cast<double>(pairs);
@@ -158,16 +170,11 @@ void BM_Reduce(benchmark::State& state) {
 // batches, and the rectangles of the pixels proven lit.
 void BM_ReduceToRectangles(benchmark::State& state) {
     const auto position = static_cast<int32_t>(state.range(0));
-    const std::vector<int32_t>& samples = Samples(static_cast<int>(state.range(1)));
-    SampleSummary summary;
-    summary.Sync(samples.data(), kCount);
+    const SampleSummary& summary = SummaryOf(static_cast<int>(state.range(1)));
     TraceReducer reducer;
     int step = 0;
-    for (auto _ : state) {
-        const int offset = (step++ % 8) + 1;
-        reducer.ReduceToRectangles(summary, kCount, TraceScaleOf(position + 20 * offset, 1023),
-                                   kWidth, kHeight);
-    }
+    for (auto _ : state)
+        reducer.ReduceToRectangles(summary, kCount, NextStepScale(position, step), kWidth, kHeight);
     size_t clipped = 0;
     for (const SegmentBatch& batch : reducer.Batches()) clipped += batch.clipped;
     state.counters["segments"] = static_cast<double>(reducer.Segments().size() / 2);
