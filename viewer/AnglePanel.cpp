@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "PanelGlyphs.h"
@@ -130,7 +129,6 @@ void DrawTitleText(const char* text) {
 
 void ReshapePanel(int width, int height) {
     StopHereWhenExiting();
-    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     Buffer().reshaped = true;
     Buffer().picture.Forget();
     glViewport(0, 0, width, height);
@@ -280,7 +278,6 @@ void ShowPanelFrame() {
 
 void DisplayPanel() {
     StopHereWhenExiting();
-    std::lock_guard<std::mutex> frame(Viewer().frameLock);
     DrawPanelFrame();
     ShowPanelFrame();
     g_shown = g_drawn;

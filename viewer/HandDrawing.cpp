@@ -505,7 +505,6 @@ void TakeWindowSize() {
 void DisplayHand() {
     StopHereWhenExiting();
     ViewerState& viewer = Viewer();
-    std::lock_guard<std::mutex> frame(viewer.frameLock);
     viewer.lastMainFrame = std::chrono::steady_clock::now();
     if (viewer.reshaped) {
         viewer.reshaped = false;

@@ -53,8 +53,6 @@ struct ViewerState {
     int objectListCount = 0;
     std::chrono::steady_clock::time_point lastMainFrame{};
     bool reshaped = false;
-    // Held by the viewer thread while it draws a frame.
-    std::mutex frameLock;
     // When the process ends from another thread, exiting is set before the libraries
     // under OpenGL are torn down, and the viewer thread stops for good at its next step,
     // between two uses of OpenGL, and sets stopped (see StopDrawingAtExit).

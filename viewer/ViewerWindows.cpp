@@ -121,7 +121,6 @@ void EndViewerProcess() {
 void ReshapeView(int width, int height) {
     StopHereWhenExiting();
     ViewerState& viewer = Viewer();
-    std::lock_guard<std::mutex> frame(viewer.frameLock);
     // The next frame makes sure the drawing buffers have taken the new size.
     viewer.reshaped = true;
     glViewport(0, 0, width, height);
@@ -156,7 +155,6 @@ void OnRenderMenu(int value) {
     if (!ToggleRenderOption(value, viewer.options)) return;
     StopHereWhenExiting();
     glutSetWindow(viewer.mainWindow);
-    std::lock_guard<std::mutex> frame(viewer.frameLock);
     switch (value) {
         case kMenuWireframe:
             glPolygonMode(GL_FRONT_AND_BACK, viewer.options.wireframe ? GL_LINE : GL_FILL);
