@@ -423,11 +423,14 @@ void TraceReducer::FindStretches() {
                         ++j;
                 }
                 gap.quietTo = m_quiet.size();
+                gap.columnFrom = left.column;
+                gap.columnTo = core.column;
             }
             m_stretches.push_back(gap);
         }
         if (core.first <= core.last - 1)
-            m_stretches.push_back({core.first, core.last - 1, core.quietFrom, core.quietTo});
+            m_stretches.push_back(
+                {core.first, core.last - 1, core.quietFrom, core.quietTo, core.column, core.column});
         next = core.last;
     }
     if (next <= m_span.last - 1)
@@ -455,13 +458,27 @@ void TraceReducer::LookAtPieces() {
     m_pieceCount = 0;
     size_t st = 0;
     int32_t j = m_span.first;
+    // In a core's stretch, the band of values of the rows proven so far around the last
+    // vertex looked at (see SureBandAround).
+    size_t sureStretch = m_stretches.size();
+    ValueBand sure;
     while (j < m_span.last) {
         while (st < m_stretches.size() && m_stretches[st].last < j) ++st;
         if (st < m_stretches.size() && j >= m_stretches[st].first) {
             const Stretch& stretch = m_stretches[st];
+            const int32_t value = m_values[j - 1];
+            const ValueBand* band = QuietBandOf(stretch, value);
+            if (!band && stretch.columnFrom <= stretch.columnTo) {
+                // Near the core's extremes and its rows at risk, the evidence of the pieces
+                // looked at so far often proves the rows that the next ones stay in.
+                if (sureStretch != st || value < sure.low || value > sure.high)
+                    sureStretch = SureBandAround(stretch, value, sure) ? st
+                                                                              : m_stretches.size();
+                if (sureStretch == st) band = &sure;
+            }
             // From a quiet vertex, the first vertex that leaves its band: the segment
             // reaching it is looked at. The rest of the stretch may be quiet.
-            if (const ValueBand* band = QuietBandOf(stretch, m_values[j - 1])) {
+            if (band) {
                 // Often the very next vertex leaves the band: no search for it.
                 const int32_t next = m_values[j];
                 const int32_t e =
@@ -678,7 +695,44 @@ int NextRowSure(const uint8_t* marks, int from, int to) {
     return NextRowMarked<true>(marks, from, to);
 }
 
+// The last row of from..to not surely lit, or from - 1; eight rows at once going down, as
+// NextRowMarked goes up.
+int PrevRowNotSure(const uint8_t* marks, int from, int to) {
+    int r = to;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; r - 7 >= from; r -= 8) {
+        uint64_t word;
+        std::memcpy(&word, marks + r - 7, sizeof word);
+        const uint64_t notSure = ~word & 0x0101010101010101u;
+        if (notSure != 0) return r - 7 + ((63 - __builtin_clzll(notSure)) >> 3);
+    }
+#endif
+    while (r >= from && marks[r] != 0) --r;
+    return r;
+}
+
 }  // namespace
+
+// The values whose vertices lie a margin inside the run of rows surely lit in each
+// column of the stretch that holds value's row; false when value's row is not sure there.
+// As with the quiet bands, a segment of the stretch between two vertices in the band
+// lights only pixels of that run, which it cannot prove anew: it is passed over unseen.
+// The marks only grow, so the band stays good for the rest of the reduction.
+bool TraceReducer::SureBandAround(const Stretch& stretch, int32_t value, ValueBand& band) const {
+    const int r = FloorOrNegative(WindowY(value));
+    if (r < 0 || r >= m_height) return false;
+    int from = 0, to = m_height - 1;
+    for (int c = stretch.columnFrom; c <= stretch.columnTo; ++c) {
+        const uint8_t* marks =
+            &m_rowMarks[static_cast<size_t>(c) * static_cast<size_t>(m_height + 1)];
+        if (marks[r] == 0) return false;
+        from = PrevRowNotSure(marks, from, r) + 1;
+        to = NextRowNotSure(marks, r, to) - 1;
+    }
+    return ValuesBetween(m_edgeAbove[static_cast<size_t>(from)],
+                         m_edgeBelow[static_cast<size_t>(to) + 1], band) &&
+           value >= band.low && value <= band.high;
+}
 
 // A segment is needed when some pixel it may light is not surely lit. It may light a
 // pixel only when it comes near the pixel's diamond. When it is needed, need (if given)

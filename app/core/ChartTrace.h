@@ -98,7 +98,8 @@ struct SegmentBatch {
 // ends lie in one band lights only rows that are proven, and is skipped unseen; by a
 // column edge the bands are those the two columns share. Only the segments that leave a
 // band (near a column's extremes, its edges, a row at risk) and the runs of equal values
-// are looked at one by one, a run at once. The cost follows the width and what the trace
+// are looked at one by one, a run at once; as their evidence proves the rows around the
+// extremes, the band of the rows proven so far is passed over the same way. The cost follows the width and what the trace
 // does at its extremes, not the number of samples.
 class TraceReducer {
 public:
@@ -150,6 +151,9 @@ private:
     struct Stretch {
         int32_t first = 0, last = -1;
         size_t quietFrom = 0, quietTo = 0;
+        // The columns its segments lie in: a core's own, the two about the edge between
+        // two cores side by side (from > to: unknown).
+        int columnFrom = 0, columnTo = -1;
     };
     struct ValueBand {
         int32_t low = 0, high = -1;
@@ -199,6 +203,7 @@ private:
     void FindCores();
     void FindStretches();
     const ValueBand* QuietBandOf(const Stretch& stretch, int32_t value) const;
+    bool SureBandAround(const Stretch& stretch, int32_t value, ValueBand& band) const;
     void LookAtPieces();
     void LookAtRun(const Piece& run);
     SegmentEnds EndsOf(int32_t a) const;
