@@ -429,8 +429,8 @@ void TraceReducer::FindStretches() {
             m_stretches.push_back(gap);
         }
         if (core.first <= core.last - 1)
-            m_stretches.push_back(
-                {core.first, core.last - 1, core.quietFrom, core.quietTo, core.column, core.column});
+            m_stretches.push_back({core.first, core.last - 1, core.quietFrom, core.quietTo,
+                                   core.column, core.column});
         next = core.last;
     }
     if (next <= m_span.last - 1)
@@ -472,8 +472,7 @@ void TraceReducer::LookAtPieces() {
                 // Near the core's extremes and its rows at risk, the evidence of the pieces
                 // looked at so far often proves the rows that the next ones stay in.
                 if (sureStretch != st || value < sure.low || value > sure.high)
-                    sureStretch = SureBandAround(stretch, value, sure) ? st
-                                                                              : m_stretches.size();
+                    sureStretch = SureBandAround(stretch, value, sure) ? st : m_stretches.size();
                 if (sureStretch == st) band = &sure;
             }
             // From a quiet vertex, the first vertex that leaves its band: the segment

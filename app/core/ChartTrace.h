@@ -99,8 +99,8 @@ struct SegmentBatch {
 // column edge the bands are those the two columns share. Only the segments that leave a
 // band (near a column's extremes, its edges, a row at risk) and the runs of equal values
 // are looked at one by one, a run at once; as their evidence proves the rows around the
-// extremes, the band of the rows proven so far is passed over the same way. The cost follows the width and what the trace
-// does at its extremes, not the number of samples.
+// extremes, the band of the rows proven so far is passed over the same way. The cost
+// follows the width and what the trace does at its extremes, not the number of samples.
 class TraceReducer {
 public:
     static constexpr double kSnapMargin = 1.0 / 64.0;
