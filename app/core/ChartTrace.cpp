@@ -13,6 +13,10 @@ constexpr double kMargin = TraceReducer::kSnapMargin;
 // The margin from a column's edges of the vertices that belong to the column's core:
 // four times the snapping of 1/512, so that none of them can land on the edge.
 constexpr double kCoreMargin = 1.0 / 128.0;
+// A band of rows proven so far reaches this many rows at most on each side of the vertex
+// it is sought around: the strips it serves stay within a few rows, and a longer search
+// of the marks would cost more than it saves.
+constexpr int kSureReach = 32;
 
 // Rows and columns as integers; anything far beyond the viewport is only "beyond", so
 // huge coordinates are held at a distance that no viewport reaches.
@@ -720,7 +724,7 @@ int PrevRowNotSure(const uint8_t* marks, int from, int to) {
 bool TraceReducer::SureBandAround(const Stretch& stretch, int32_t value, ValueBand& band) const {
     const int r = FloorOrNegative(WindowY(value));
     if (r < 0 || r >= m_height) return false;
-    int from = 0, to = m_height - 1;
+    int from = std::max(0, r - kSureReach), to = std::min(m_height - 1, r + kSureReach);
     for (int c = stretch.columnFrom; c <= stretch.columnTo; ++c) {
         const uint8_t* marks =
             &m_rowMarks[static_cast<size_t>(c) * static_cast<size_t>(m_height + 1)];
