@@ -462,8 +462,8 @@ void TraceReducer::LookAtPieces() {
     m_pieceCount = 0;
     size_t st = 0;
     int32_t j = m_span.first;
-    // In a core's stretch, the band of values of the rows proven so far around the last
-    // vertex looked at (see SureBandAround).
+    // In stretch sureStretch, the band of values of the rows proven so far around the
+    // last vertex that found one (see SureBandAround).
     size_t sureStretch = m_stretches.size();
     ValueBand sure;
     while (j < m_span.last) {
@@ -473,8 +473,8 @@ void TraceReducer::LookAtPieces() {
             const int32_t value = m_values[j - 1];
             const ValueBand* band = QuietBandOf(stretch, value);
             if (!band && stretch.columnFrom <= stretch.columnTo) {
-                // Near the core's extremes and its rows at risk, the evidence of the pieces
-                // looked at so far often proves the rows that the next ones stay in.
+                // Near a column's extremes, its edges and its rows at risk, the evidence of
+                // the pieces looked at so far often proves the rows the next ones stay in.
                 if (sureStretch != st || value < sure.low || value > sure.high)
                     sureStretch = SureBandAround(stretch, value, sure) ? st : m_stretches.size();
                 if (sureStretch == st) band = &sure;
@@ -737,9 +737,6 @@ bool TraceReducer::SureBandAround(const Stretch& stretch, int32_t value, ValueBa
            value >= band.low && value <= band.high;
 }
 
-// A segment is needed when some pixel it may light is not surely lit. It may light a
-// pixel only when it comes near the pixel's diamond. When it is needed, need (if given)
-// tells why.
 // The pixels of the viewport in the box of a segment's ends, widened by margin.
 TraceReducer::CellBox TraceReducer::CellsNear(const SegmentEnds& ends, double margin) const {
     return {std::max(FloorOrNegative(std::min(ends.xa, ends.xb) - margin), 0),
@@ -748,6 +745,9 @@ TraceReducer::CellBox TraceReducer::CellsNear(const SegmentEnds& ends, double ma
             std::min(FloorOrNegative(std::max(ends.ya, ends.yb) + margin), m_height - 1)};
 }
 
+// A segment is needed when some pixel it may light is not surely lit. It may light a
+// pixel only when it comes near the pixel's diamond. When it is needed, need (if given)
+// tells why.
 bool TraceReducer::SegmentNeeded(const SegmentEnds& ends, Need* need) const {
     constexpr int kMostChecks = 16;  // past that, keeping the segment is cheaper
     const double xa = ends.xa, ya = ends.ya, xb = ends.xb, yb = ends.yb;
