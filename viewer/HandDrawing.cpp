@@ -1,9 +1,12 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "HandDrawing.h"
 
 #include <GL/freeglut.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "BmpImage.h"
 #include "Files.h"
 #include "JointFeed.h"
+#include "LayerOcclusion.h"
 #include "Message.h"
 #include "ScreenBounds.h"
 #include "ScreenCopy.h"
@@ -111,9 +115,14 @@ void LoadModelAndTextures() {
 
 namespace {
 
-// Sends object k's triangles as the drawing has always sent them: one begin/end, and per
-// corner its normal, then its texture coordinate or its material's colour, then its position.
-void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
+// How object k is coloured: with the texture of its material (textured), else in its
+// material's colour at each corner, or in white when colour is null.
+struct ObjectLook {
+    bool textured = false;
+    const unsigned char* colour = nullptr;
+};
+
+ObjectLook LookOf(const HandModel& model, const GLuint* textureTable, int k) {
     const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
     const int material = object.materialIndex;
     // A textured object is drawn in white with the texture of its material, the one its last
@@ -125,20 +134,37 @@ void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
         material >= 0 && material < model.materialCount &&
         static_cast<std::size_t>(material) < model.materials.size() &&
         model.materials[static_cast<std::size_t>(material)].textureFile[0] != 0;
-    const bool textured = inTable && (textureTable[material] != 0 || !materialNamesFile);
-    const unsigned char* colour = nullptr;
-    if (textured) {
+    ObjectLook look;
+    look.textured = inTable && (textureTable[material] != 0 || !materialNamesFile);
+    if (!look.textured && model.materialCount > 0 && material >= 0 &&
+        material < model.materialCount &&
+        static_cast<std::size_t>(material) < model.materials.size()) {
+        look.colour = model.materials[static_cast<std::size_t>(material)].colour;
+    }
+    return look;
+}
+
+// The render state of the look, set before the object's triangles are sent.
+void ApplyLook(const ObjectLook& look, const HandModel& model, const GLuint* textureTable, int k) {
+    if (look.textured) {
         glEnable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
-        glBindTexture(GL_TEXTURE_2D, textureTable[material]);
+        glBindTexture(GL_TEXTURE_2D,
+                      textureTable[model.objects[static_cast<std::size_t>(k)].materialIndex]);
     } else {
         glDisable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
-        if (model.materialCount > 0 && material >= 0 && material < model.materialCount &&
-            static_cast<std::size_t>(material) < model.materials.size()) {
-            colour = model.materials[static_cast<std::size_t>(material)].colour;
-        }
     }
+}
+
+// Sends object k's triangles as the drawing has always sent them: one begin/end, and per
+// corner its normal, then its texture coordinate or its material's colour, then its position.
+void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
+    const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
+    const ObjectLook look = LookOf(model, textureTable, k);
+    const bool textured = look.textured;
+    const unsigned char* colour = look.colour;
+    ApplyLook(look, model, textureTable, k);
     const std::size_t vertexCount = std::min(object.vertices.size(), object.normals.size());
     const std::size_t mapCount = object.mapCoords.size();
     glBegin(kDrawMode);
@@ -163,6 +189,99 @@ bool HoldsObject(const HandModel& model, int k) {
     return k >= 0 && k < model.objectCount && static_cast<std::size_t>(k) < model.objects.size();
 }
 
+// An object's vertices in a buffer, for the frames that draw over the still layer only the
+// triangles that can show there. Each vertex holds what SendObject sends at a corner that
+// names it: its normal, texture coordinate and position, the same values; and the corners
+// name them in the same order, so that a triangle drawn from here gives the pixels it gives
+// from the list.
+struct ObjectArrays {
+    bool usable = false;
+    bool textured = false;
+    GLuint buffer = 0;              // per vertex: position, normal, texture coordinate
+    std::vector<int> cornerVertex;  // the corners SendObject sends, in order: their vertex
+    // The triangles that showed over the layer when last found, for this matrix and that
+    // drawing of the layer.
+    screen_bounds::Matrix modelview{};
+    long layerDrawing = -1;
+    std::vector<std::uint32_t> visible;
+};
+
+// Never destroyed, as the viewer's state.
+std::vector<ObjectArrays>& Arrays() {
+    static std::vector<ObjectArrays>* const arrays = new std::vector<ObjectArrays>;
+    return *arrays;
+}
+
+bool HasBufferObjects() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version != nullptr &&
+           ((version[0] >= '2' && version[0] <= '9') ||
+            (version[0] == '1' && version[1] == '.' && version[2] >= '5' && version[2] <= '9'));
+}
+
+constexpr int kVertexFloats = 8;
+
+// The buffers of the objects drawn in white, textured or not: those whose corners carry
+// nothing but what their vertex holds (an object in its material's colour sends it at every
+// corner, and stays with its list). A textured object short of a texture coordinate carries
+// the last one sent from corner to corner, which only the lists reproduce: then no object
+// gets a buffer, so that none changes what such an object carries.
+void BuildObjectArrays(const HandModel& model, const GLuint* textureTable, int count) {
+    std::vector<ObjectArrays>& table = Arrays();
+    table.assign(static_cast<std::size_t>(count), ObjectArrays{});
+    if (!HasBufferObjects()) return;
+    for (int k = 0; k < count; ++k) {
+        const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
+        if (!LookOf(model, textureTable, k).textured) continue;
+        const std::size_t vertexCount = std::min(object.vertices.size(), object.normals.size());
+        for (const ModelFace& face : object.faces)
+            for (int index : face.index)
+                if (index >= 0 && static_cast<std::size_t>(index) < vertexCount &&
+                    static_cast<std::size_t>(index) >= object.mapCoords.size()) {
+                    table.clear();
+                    return;
+                }
+    }
+    for (int k = 0; k < count; ++k) {
+        const ModelObject& object = model.objects[static_cast<std::size_t>(k)];
+        const ObjectLook look = LookOf(model, textureTable, k);
+        if (!look.textured && look.colour != nullptr) continue;
+        const std::size_t vertexCount = std::min(object.vertices.size(), object.normals.size());
+        ObjectArrays& arrays = table[static_cast<std::size_t>(k)];
+        // A corner that names no vertex is not sent: the triangles after it start one corner
+        // later, here as in the list.
+        for (const ModelFace& face : object.faces)
+            for (int index : face.index)
+                if (index >= 0 && static_cast<std::size_t>(index) < vertexCount)
+                    arrays.cornerVertex.push_back(index);
+        if (arrays.cornerVertex.size() < 3) continue;
+        std::vector<GLfloat> data;
+        data.reserve(vertexCount * kVertexFloats);
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            // A vertex that no corner names may have no texture coordinate: it is not drawn.
+            const ModelVec2 map = look.textured && v < object.mapCoords.size() ? object.mapCoords[v]
+                                                                               : ModelVec2{0, 0};
+            const GLfloat vertex[kVertexFloats] = {object.vertices[v].x,
+                                                   object.vertices[v].y,
+                                                   object.vertices[v].z,
+                                                   object.normals[v].x,
+                                                   object.normals[v].y,
+                                                   object.normals[v].z,
+                                                   map.u,
+                                                   map.v};
+            data.insert(data.end(), vertex, vertex + kVertexFloats);
+        }
+        glGenBuffers(1, &arrays.buffer);
+        if (arrays.buffer == 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, arrays.buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(GLfloat)),
+                     data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        arrays.textured = look.textured;
+        arrays.usable = glGetError() == GL_NO_ERROR;
+    }
+}
+
 }  // namespace
 
 void BuildObjectLists() {
@@ -170,6 +289,7 @@ void BuildObjectLists() {
     const HandModel& model = viewer.model;
     const int count = std::min(model.objectCount, static_cast<int>(model.objects.size()));
     if (count <= 0 || viewer.objectLists != 0) return;
+    BuildObjectArrays(model, viewer.textureTable, count);
     const GLuint base = glGenLists(count);
     if (base == 0) return;  // no lists to be had: DrawObject sends the triangles itself
     for (int k = 0; k < count; ++k) {
@@ -233,6 +353,12 @@ public:
     // The same into OpenGL's modelview matrix, drawing the objects that draw(k) picks.
     template <typename Pick>
     void Draw(Pick draw) const {
+        Draw(draw, [](int k) { DrawObject(k); });
+    }
+
+    // The same, each object picked drawn by paint(k).
+    template <typename Pick, typename Paint>
+    void Draw(Pick draw, Paint paint) const {
         glLoadIdentity();
         gluLookAt(pose_.camera.eye[0], pose_.camera.eye[1], pose_.camera.eye[2], 0, 0, 0, 0, 1, 0);
         glRotatef(static_cast<float>(pose_.camera.sceneTilt), 1, 0, 0);
@@ -245,10 +371,10 @@ public:
         glTranslatef(-kWristPivot.x, -kWristPivot.y, -kWristPivot.z);
 
         glPushMatrix();
-        if (draw(0)) DrawObject(0);
+        if (draw(0)) paint(0);
         glPopMatrix();
         for (int part : kPalmParts) {
-            if (draw(part)) DrawObject(part);
+            if (draw(part)) paint(part);
         }
 
         for (const FingerChain& chain : kFingerChains) {
@@ -262,7 +388,7 @@ public:
                 glTranslatef(-p.x, -p.y, -p.z);
                 if (draw(k)) {
                     glPushMatrix();
-                    DrawObject(k);
+                    paint(k);
                     glPopMatrix();
                 }
             }
@@ -300,6 +426,9 @@ struct DrawnScene {
 struct LayerScene {
     bool valid = false;
     DrawnScene scene;
+    // The deepest value of its depth, by tiles; and which drawing of the layer this is.
+    layer_occlusion::DepthTiles depth;
+    long drawing = 0;
 };
 
 bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
@@ -378,6 +507,48 @@ FrameState& Frame() {
     return *state;
 }
 
+// Draws object k over the still layer, with modelview as OpenGL holds it: from its buffer,
+// when it has one, only its triangles that can show over the layer; else all of them, from
+// its list. The wireframe view's lines are left to the list.
+void DrawOverLayer(int k, const Matrix& modelview, const DrawnScene& scene) {
+    ViewerState& viewer = Viewer();
+    const LayerScene& layer = Frame().layer;
+    std::vector<ObjectArrays>& table = Arrays();
+    if (viewer.options.wireframe || k < 0 || static_cast<std::size_t>(k) >= table.size() ||
+        !table[static_cast<std::size_t>(k)].usable) {
+        DrawObject(k);
+        return;
+    }
+    ObjectArrays& arrays = table[static_cast<std::size_t>(k)];
+    if (arrays.layerDrawing != layer.drawing || arrays.modelview != modelview) {
+        const screen_bounds::Viewport viewport{scene.viewport[0], scene.viewport[1],
+                                               scene.viewport[2], scene.viewport[3]};
+        layer_occlusion::VisibleTriangles(
+            viewer.model.objects[static_cast<std::size_t>(k)].vertices, arrays.cornerVertex,
+            modelview, scene.projection, viewport, layer.depth, arrays.visible);
+        arrays.layerDrawing = layer.drawing;
+        arrays.modelview = modelview;
+    }
+    if (arrays.visible.empty()) return;
+    ApplyLook({arrays.textured, nullptr}, viewer.model, viewer.textureTable, k);
+    glBindBuffer(GL_ARRAY_BUFFER, arrays.buffer);
+    const GLsizei stride = kVertexFloats * sizeof(GLfloat);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    if (arrays.textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(GLfloat)));
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.visible.size()), GL_UNSIGNED_INT,
+                   arrays.visible.data());
+    if (arrays.textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 // Beyond this share of the window, one whole redraw costs less than the passes.
 constexpr double kWholeRedrawShare = 0.6;
 
@@ -433,32 +604,46 @@ void DrawHandFrame() {
     }
 
     if (layerWanted) {
-        still_layer::Render([&hand] { hand.Draw([](int k) { return InLayer(k); }); });
+        std::vector<float> depth;
+        int depthBits = 0;
+        still_layer::Render([&hand] { hand.Draw([](int k) { return InLayer(k); }); }, &depth,
+                            &depthBits);
         layer.valid = true;
         layer.scene = now;
+        layer.depth.Build(depth, viewport, depthBits);
+        ++layer.drawing;
         layerHolds = true;
     }
     if (whole) {
         const PixelRect all{now.viewport[0], now.viewport[1], now.viewport[0] + now.viewport[2],
                             now.viewport[1] + now.viewport[3]};
         const bool fromLayer = StartFromLayer(frame, layerHolds, {all});
-        if (!fromLayer) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        hand.Draw([fromLayer](int k) { return !(fromLayer && InLayer(k)); });
+        if (fromLayer) {
+            hand.Draw([](int k) { return !InLayer(k); },
+                      [&now](int k) { DrawOverLayer(k, now.modelview[k], now); });
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            hand.Draw([](int) { return true; });
+        }
         frame.back.DrewWhole();
     } else if (!dirty.empty()) {
         // Only the pixels that an object which moved covered or covers now: each is cleared
         // and gets the fragments of every object that reaches it, in the drawing's order,
         // with the same matrices, hence the very pixels of a whole redraw. From the still
         // layer, the pixels start as those of the clear and of the layer's objects, and only
-        // the objects after them are drawn.
+        // the objects after them are drawn, and of those only the triangles that can show
+        // over the layer.
         const bool fromLayer = StartFromLayer(frame, layerHolds, dirty);
         glEnable(GL_SCISSOR_TEST);
         for (const PixelRect& r : dirty) {
             glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            if (!fromLayer) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            hand.Draw([&now, &r, fromLayer](int k) {
-                return now.rect[k].Intersects(r) && !(fromLayer && InLayer(k));
-            });
+            if (fromLayer) {
+                hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r) && !InLayer(k); },
+                          [&now](int k) { DrawOverLayer(k, now.modelview[k], now); });
+            } else {
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r); });
+            }
             frame.back.DrewPart(r);
         }
         glDisable(GL_SCISSOR_TEST);

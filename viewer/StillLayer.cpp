@@ -105,15 +105,34 @@ bool Prepare(int width, int height) {
     return true;
 }
 
-void Render(const std::function<void()>& draw) {
+void Render(const std::function<void()>& draw, std::vector<float>* depth, int* depthBits) {
     Layer& layer = TheLayer();
     Display* const display = glXGetCurrentDisplay();
     const GLXContext context = glXGetCurrentContext();
     const GLXDrawable window = glXGetCurrentDrawable();
+    if (depth != nullptr) depth->clear();
     if (layer.pbuffer == 0 || display == nullptr) return;
     glXMakeContextCurrent(display, layer.pbuffer, layer.pbuffer, context);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw();
+    if (depth != nullptr) {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (depthBits != nullptr) glGetIntegerv(GL_DEPTH_BITS, depthBits);
+        if (viewport[2] > 0 && viewport[3] > 0) {
+            depth->resize(static_cast<std::size_t>(viewport[2]) *
+                          static_cast<std::size_t>(viewport[3]));
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+            glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+            glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_DEPTH_COMPONENT,
+                         GL_FLOAT, depth->data());
+            glPopClientAttrib();
+            if (glGetError() != GL_NO_ERROR) depth->clear();
+        }
+    }
     glXMakeContextCurrent(display, window, window, context);
 }
 

@@ -2,7 +2,8 @@
 // value of the glove moves (the wrist, the palm, the thumb's base), colour and depth, kept
 // in an offscreen GLX buffer of the 3D window's own configuration. A frame that redraws where
 // fingers moved copies those pixels from it instead of drawing the palm again: its
-// triangles are most of what the software renderer rasterises there.
+// triangles are most of what the software renderer rasterises there. Its depth, read back
+// once, tells which triangles of the fingers lie behind it and need not be drawn.
 //
 // The buffer is a pbuffer of the window's configuration, so that the renderer draws into it
 // exactly as into the window (an OpenGL framebuffer object is stored upside down to the
@@ -22,9 +23,11 @@ namespace still_layer {
 // pbuffer of the window's configuration. Once refused, never asked again.
 bool Prepare(int width, int height);
 
-// Draws into the layer with draw(), the window's viewport and matrices as they are. The
-// window's back buffer does not keep its pixels across this: the frame must be drawn whole.
-void Render(const std::function<void()>& draw);
+// Draws into the layer with draw(), the window's viewport and matrices as they are, and
+// reads its depth back over the viewport into depth (rows bottom first), with the depth
+// buffer's bits. The window's back buffer does not keep its pixels across this: the frame
+// must be drawn whole.
+void Render(const std::function<void()>& draw, std::vector<float>* depth, int* depthBits);
 
 // Copies these rectangles of the layer, colour and depth, into the window's back buffer.
 // False when the copy was refused (the layer is then given up): the caller draws them.
