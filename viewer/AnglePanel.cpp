@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -90,6 +91,11 @@ struct PanelLines {
     panel_glyphs::ComposedLines title, body, band;
     std::vector<panel_glyphs::TextLine> titleLines{1}, bodyLines, bandLines;
     bool glyphsLearnt = false;
+    // The pixels the clear leaves (read once from a cleared buffer), and the texture of the
+    // patches that replace the pixels of changed lines.
+    bool groundKnown = false;
+    GLubyte ground[4] = {};
+    panel_glyphs::PatchTexture patchTexture;
 };
 
 // Never destroyed: the viewer thread may still draw while the process ends.
@@ -139,6 +145,11 @@ void ReshapePanel(int width, int height) {
 
 namespace {
 
+std::vector<panel_glyphs::Patch>& Patches() {
+    static std::vector<panel_glyphs::Patch>* const patches = new std::vector<panel_glyphs::Patch>;
+    return *patches;
+}
+
 PanelPage& NewPage() {
     static PanelPage* const page = new PanelPage;
     return *page;
@@ -181,6 +192,19 @@ bool ChangedRows(const PanelPage& drawn, const PanelPage& page, int height, RowB
 // the whole picture.
 void DrawPicture(const PanelPage& page, const RowBand* band) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PanelLines& lines = Lines();
+    if (band == nullptr && !lines.groundKnown) {
+        // Every pixel is the ground now: one tells what the clear writes, in the buffer's own
+        // format, for the patches of later frames.
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(viewport[0] + viewport[2] / 2, viewport[1] + viewport[3] / 2, 1, 1, GL_RGBA,
+                     GL_UNSIGNED_BYTE, lines.ground);
+        glPopClientAttrib();
+        lines.groundKnown = glGetError() == GL_NO_ERROR;
+    }
 
     glColor3f(0, 1, 0);
     glBegin(GL_LINE_LOOP);
@@ -196,7 +220,6 @@ void DrawPicture(const PanelPage& page, const RowBand* band) {
     std::snprintf(panelText, sizeof panelText, " Angles ");
     // The glyphs of each font's lines as one bitmap: the pixels they would give one after
     // the other, in one operation.
-    PanelLines& lines = Lines();
     lines.titleLines[0] = {0.3f, 0.92f, panelText};
     if (band == nullptr || ReachesBand(GLUT_BITMAP_HELVETICA_18, lines.titleLines[0], *band)) {
         panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_18, lines.titleLines, lines.title);
@@ -213,6 +236,90 @@ void DrawPicture(const PanelPage& page, const RowBand* band) {
     }
     panel_glyphs::DrawLines(GLUT_BITMAP_HELVETICA_10, body,
                             band == nullptr ? lines.body : lines.band);
+}
+
+// The patches that turn the lines of drawn into those of page: per line whose text
+// changed, the box of the pixels that one text lights and the other does not, each pixel
+// the line's colour where the new text lights it, else the ground. Nothing else is drawn in
+// such a box: the title, the frame and the other lines keep their rows and columns apart
+// from it. False when that is not known (a glyph not learnt, the ground not read yet), or a
+// line comes near another's rows, the title or the frame: the rows are then redrawn.
+bool LinePatches(const PanelPage& drawn, const PanelPage& page, const GLint viewport[4],
+                 std::vector<panel_glyphs::Patch>& patches) {
+    patches.clear();
+    const PanelLines& lines = Lines();
+    if (!lines.groundKnown || drawn.count != page.count) return false;
+    // The rows every line and the title can light, whatever their text.
+    int titleLow = 0, titleHigh = 0;
+    if (!panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_18, {0.3f, 0.92f, " Angles "}, titleLow,
+                              titleHigh)) {
+        return false;
+    }
+    std::vector<std::pair<int, int>> rows(page.count);
+    for (std::size_t i = 0; i < page.count; ++i) {
+        if (drawn.y[i] != page.y[i] ||
+            !panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_10, {kPanelTextX, page.y[i], page.lines[i]},
+                                  rows[i].first, rows[i].second)) {
+            return false;
+        }
+    }
+    // The frame's lines run along the panel's edges: its first and last rows and columns.
+    const int left = viewport[0] + 2, right = viewport[0] + viewport[2] - 3;
+    const int bottom = viewport[1] + 2;
+    const GLubyte ink[4] = {255, 255, 255, 255};  // the lines' colour, white
+    std::vector<std::pair<int, int>> before, after;
+    for (std::size_t i = 0; i < page.count; ++i) {
+        if (std::strcmp(drawn.lines[i], page.lines[i]) == 0) continue;
+        if (rows[i].first < bottom || rows[i].second >= titleLow - 1) return false;
+        for (std::size_t j = 0; j < page.count; ++j) {
+            if (j != i && rows[j].first <= rows[i].second + 1 &&
+                rows[i].first <= rows[j].second + 1)
+                return false;
+        }
+        before.clear(), after.clear();
+        if (!panel_glyphs::LitPixels(GLUT_BITMAP_HELVETICA_10,
+                                     {kPanelTextX, page.y[i], drawn.lines[i]}, before) ||
+            !panel_glyphs::LitPixels(GLUT_BITMAP_HELVETICA_10,
+                                     {kPanelTextX, page.y[i], page.lines[i]}, after)) {
+            return false;
+        }
+        // Both texts over one grid of the line's rows: 1 where the old one lights, 2 where the
+        // new one does.
+        int x0 = INT32_MAX, x1 = INT32_MIN;
+        for (const auto* lit : {&before, &after})
+            for (const auto& p : *lit) x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+        if (x0 > x1) continue;  // neither text lights a pixel
+        if (x0 < left || x1 > right) return false;
+        const int y0 = rows[i].first, height = rows[i].second - rows[i].first + 1;
+        const int width = x1 - x0 + 1;
+        std::vector<unsigned char> grid(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        auto cell = [&](const std::pair<int, int>& p) -> unsigned char& {
+            return grid[static_cast<std::size_t>(p.second - y0) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(p.first - x0)];
+        };
+        for (const auto& p : before) cell(p) |= 1;
+        for (const auto& p : after) cell(p) |= 2;
+        panel_glyphs::Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char c = grid[static_cast<std::size_t>(y * width + x)];
+                if (c != 1 && c != 2) continue;
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+            }
+        if (box.x0 > box.x1) continue;  // the same pixels
+        panel_glyphs::Patch patch;
+        patch.box = {x0 + box.x0, y0 + box.y0, x0 + box.x1, y0 + box.y1};
+        for (int y = box.y0; y <= box.y1; ++y)
+            for (int x = box.x0; x <= box.x1; ++x) {
+                const GLubyte* colour =
+                    grid[static_cast<std::size_t>(y * width + x)] & 2 ? ink : lines.ground;
+                patch.rgba.insert(patch.rgba.end(), colour, colour + 4);
+            }
+        patches.push_back(std::move(patch));
+    }
+    return true;
 }
 
 }  // namespace
@@ -235,9 +342,21 @@ void DrawPanelFrame() {
     const bool whole =
         !buffer.picture.Holds() || std::memcmp(viewport, buffer.viewport, sizeof viewport) != 0 ||
         !screen_copy::Available() || !ChangedRows(g_drawn, page, viewport[1] + viewport[3], rows);
+    std::vector<panel_glyphs::Patch>& patches = Patches();
     if (whole) {
         DrawPicture(page, nullptr);
         buffer.picture.DrewWhole();
+    } else if (!rows.Empty() && LinePatches(g_drawn, page, viewport, patches)) {
+        // Only the pixels where the old and the new text of a line differ: the renderer
+        // writes them as they are, with no clear of the rows (which it draws pixel by pixel)
+        // and no other line drawn again.
+        panel_glyphs::DrawPatches(patches, Lines().patchTexture);
+        for (const panel_glyphs::Patch& patch : patches) {
+            buffer.picture.DrewPart(
+                {patch.box.x0, patch.box.y0, patch.box.x1 + 1, patch.box.y1 + 1});
+        }
+        Viewer().panelPartialFrames.fetch_add(1, std::memory_order_relaxed);
+        Viewer().panelPatchFrames.fetch_add(1, std::memory_order_relaxed);
     } else if (!rows.Empty()) {
         // Only the rows of the lines whose text changed: they are cleared and get everything
         // the whole picture draws there, in the same order.

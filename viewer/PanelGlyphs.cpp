@@ -336,6 +336,102 @@ bool RowsOf(void* font, const TextLine& line, int& lowest, int& highest) {
     return true;
 }
 
+bool LitPixels(void* font, const TextLine& line, std::vector<std::pair<int, int>>& lit) {
+    int floors[2];
+    float phase[2];
+    if (!Place(line, floors, phase)) return false;
+    const GlyphTable* table = FindTable(font, phase);
+    if (!Learnt(table, line.text)) return false;
+    int advance = 0;
+    for (unsigned char c : line.text) {
+        for (const auto& p : table->glyph[c].pixels) {
+            lit.emplace_back(floors[0] + advance + p.first, floors[1] + p.second);
+        }
+        advance += table->glyph[c].advance;
+    }
+    return true;
+}
+
+void DrawPatches(const std::vector<Patch>& patches, PatchTexture& texture) {
+    // The patches stacked in the texture from its lower left corner, each at its own rows.
+    GLsizei width = 0, height = 0;
+    for (const Patch& patch : patches) {
+        width = std::max(width, patch.box.x1 - patch.box.x0 + 1);
+        height += patch.box.y1 - patch.box.y0 + 1;
+    }
+    if (width <= 0 || height <= 0) return;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    if (texture.texture == 0) glGenTextures(1, &texture.texture);
+    glBindTexture(GL_TEXTURE_2D, texture.texture);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (texture.width < width || texture.height < height) {
+        texture.width = std::max(texture.width, PowerOfTwoAtLeast(width));
+        texture.height = std::max(texture.height, PowerOfTwoAtLeast(height));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    GLint row = 0;
+    for (const Patch& patch : patches) {
+        const GLsizei w = patch.box.x1 - patch.box.x0 + 1, h = patch.box.y1 - patch.box.y0 + 1;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                        patch.rgba.data());
+        row += h;
+    }
+    glPopClientAttrib();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0,
+            1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // Rectangles with their edges on pixel edges sample each texel at a pixel's centre.
+    const auto tw = static_cast<GLfloat>(texture.width);
+    const auto th = static_cast<GLfloat>(texture.height);
+    glBegin(GL_QUADS);
+    row = 0;
+    for (const Patch& patch : patches) {
+        const auto w = static_cast<GLfloat>(patch.box.x1 - patch.box.x0 + 1);
+        const auto h = static_cast<GLfloat>(patch.box.y1 - patch.box.y0 + 1);
+        const auto x0 = static_cast<GLfloat>(patch.box.x0), y0 = static_cast<GLfloat>(patch.box.y0);
+        const GLfloat t0 = static_cast<GLfloat>(row) / th,
+                      t1 = (static_cast<GLfloat>(row) + h) / th;
+        glTexCoord2f(0, t0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(w / tw, t0);
+        glVertex2f(x0 + w, y0);
+        glTexCoord2f(w / tw, t1);
+        glVertex2f(x0 + w, y0 + h);
+        glTexCoord2f(0, t1);
+        glVertex2f(x0, y0 + h);
+        row += static_cast<GLint>(h);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 void DrawLines(void* font, const std::vector<TextLine>& lines, ComposedLines& composed) {
     if (lines.empty()) return;
     std::vector<int> places(lines.size() * 2, INT32_MIN);

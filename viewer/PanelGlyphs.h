@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace panel_glyphs {
@@ -54,6 +55,27 @@ void LearnAt(void* font);
 // place: what any text drawn there covers. False when line's text holds a glyph that was
 // not learnt there (it is drawn glyph by glyph), or the place is not valid.
 bool RowsOf(void* font, const TextLine& line, int& lowest, int& highest);
+
+// The window pixels that line's text lights with font, appended to lit: each glyph's learnt
+// pixels moved by the advances of the glyphs before it. False when the place is not valid
+// or a glyph of the text was not learnt there.
+bool LitPixels(void* font, const TextLine& line, std::vector<std::pair<int, int>>& lit);
+
+// A box of window pixels and what each pixel is: RGBA bytes, rows bottom first.
+struct Patch {
+    Box box;
+    std::vector<GLubyte> rgba;
+};
+
+// The texture the patches are drawn from, made at the first draw in the current context.
+struct PatchTexture {
+    GLuint texture = 0;
+    GLsizei width = 0, height = 0;
+};
+
+// Puts each patch's pixels into the current window's buffer as they are, over whatever it
+// holds there: one rectangle each, whose texture gives every pixel its colour.
+void DrawPatches(const std::vector<Patch>& patches, PatchTexture& texture);
 
 // Draws each line with font at its raster position (set with glRasterPos2f, in the colour
 // current now), as glutBitmapCharacter would draw its characters in turn: the pixels of

@@ -63,8 +63,10 @@ struct ViewerState {
     std::atomic<long> panelFrames{0};
     // Frames of the 3D window that redrew only the parts where objects moved.
     std::atomic<long> partialFrames{0};
-    // Frames of the panel that redrew only the rows of the lines whose text changed.
+    // Frames of the panel that redrew only the rows of the lines whose text changed, and
+    // among them those that wrote only the pixels where a line's old and new text differ.
     std::atomic<long> panelPartialFrames{0};
+    std::atomic<long> panelPatchFrames{0};
     // Frames of the 3D window that started from the still layer instead of drawing the palm.
     std::atomic<long> layerFrames{0};
 };

@@ -291,7 +291,8 @@ PanelFrames DrawPanelBothWays() {
 }
 
 // Random values, small steps and values whose text is much longer or shorter: each panel
-// that redrew only the rows of the lines whose text changed must be the whole panel.
+// that redrew only the rows of the lines whose text changed, or only the pixels where it
+// changed, must be the whole panel.
 TEST_F(ViewerScreen, PanelRedrawnWhereItsTextChangedGivesThePixelsOfAWholePanel) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -304,6 +305,7 @@ TEST_F(ViewerScreen, PanelRedrawnWhereItsTextChangedGivesThePixelsOfAWholePanel)
     manovis::SetAxe(angles);
     DrawPanelBothWays();
     int partial = 0;
+    const long patchesBefore = Viewer().panelPatchFrames.load();
     for (int pose = 0; pose < 150; ++pose) {
         switch (kind(random)) {
             case 0:  // every value somewhere new
@@ -323,6 +325,8 @@ TEST_F(ViewerScreen, PanelRedrawnWhereItsTextChangedGivesThePixelsOfAWholePanel)
             << "pose " << pose << (frames.partial ? " (rows redrawn)" : " (whole panel)");
     }
     EXPECT_GT(partial, 75) << "most of these panels should redraw only rows";
+    EXPECT_GT(Viewer().panelPatchFrames.load() - patchesBefore, 50)
+        << "most of those should write only the pixels where a line's text changed";
     float rest[15] = {};
     manovis::SetAxe(rest);
 }
