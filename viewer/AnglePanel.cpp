@@ -249,10 +249,10 @@ bool LinePatches(const PanelPage& drawn, const PanelPage& page, const GLint view
     patches.clear();
     const PanelLines& lines = Lines();
     if (!lines.groundKnown || drawn.count != page.count) return false;
-    // The rows every line and the title can light, whatever their text.
+    // The rows every line and the title can light, whatever their text (the title as the
+    // whole picture that read the ground drew it).
     int titleLow = 0, titleHigh = 0;
-    if (!panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_18, {0.3f, 0.92f, " Angles "}, titleLow,
-                              titleHigh)) {
+    if (!panel_glyphs::RowsOf(GLUT_BITMAP_HELVETICA_18, lines.titleLines[0], titleLow, titleHigh)) {
         return false;
     }
     std::vector<std::pair<int, int>> rows(page.count);

@@ -199,10 +199,11 @@ struct ObjectArrays {
     bool textured = false;
     GLuint buffer = 0;              // per vertex: position, normal, texture coordinate
     std::vector<int> cornerVertex;  // the corners SendObject sends, in order: their vertex
-    // The triangles that showed over the layer when last found, for this matrix and that
-    // drawing of the layer.
+    // The triangles that showed over the layer when last found, for this matrix, that
+    // drawing of the layer and the back faces culled or not.
     screen_bounds::Matrix modelview{};
     long layerDrawing = -1;
+    bool culled = true;
     std::vector<std::uint32_t> visible;
 };
 
@@ -520,14 +521,17 @@ void DrawOverLayer(int k, const Matrix& modelview, const DrawnScene& scene) {
         return;
     }
     ObjectArrays& arrays = table[static_cast<std::size_t>(k)];
-    if (arrays.layerDrawing != layer.drawing || arrays.modelview != modelview) {
+    const bool culled = !viewer.options.cullingOff;
+    if (arrays.layerDrawing != layer.drawing || arrays.modelview != modelview ||
+        arrays.culled != culled) {
         const screen_bounds::Viewport viewport{scene.viewport[0], scene.viewport[1],
                                                scene.viewport[2], scene.viewport[3]};
         layer_occlusion::VisibleTriangles(
             viewer.model.objects[static_cast<std::size_t>(k)].vertices, arrays.cornerVertex,
-            modelview, scene.projection, viewport, layer.depth, arrays.visible);
+            modelview, scene.projection, viewport, layer.depth, culled, arrays.visible);
         arrays.layerDrawing = layer.drawing;
         arrays.modelview = modelview;
+        arrays.culled = culled;
     }
     if (arrays.visible.empty()) return;
     ApplyLook({arrays.textured, nullptr}, viewer.model, viewer.textureTable, k);

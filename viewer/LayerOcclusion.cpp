@@ -53,9 +53,19 @@ namespace {
 // these. A vertex outside the space between the near and far planes gets a depth that
 // nothing hides.
 struct WindowPoint {
-    float z;
+    float x, y, z;
     int column0, column1, row0, row1;
 };
+
+// Whether the triangle is surely a back face, its corners clockwise in the window: its
+// signed area is negative by more than the rasteriser's snapping of the corners (to a small
+// part of a pixel) and this computation's rounding can change it.
+bool SurelyBackFacing(const WindowPoint& a, const WindowPoint& b, const WindowPoint& c) {
+    const float e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
+    const float twiceArea = e1x * e2y - e2x * e1y;
+    const float reach = std::fabs(e1x) + std::fabs(e1y) + std::fabs(e2x) + std::fabs(e2y);
+    return twiceArea < -(0.05f * reach + 0.05f);
+}
 
 // The tile that offset v (pixels from the tiles' corner, above -kTile) falls in, cut to
 // [0, count): adding a tile first makes the truncation a floor.
@@ -70,7 +80,7 @@ void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<
                       const screen_bounds::Matrix& modelview,
                       const screen_bounds::Matrix& projection,
                       const screen_bounds::Viewport& viewport, const DepthTiles& layer,
-                      std::vector<std::uint32_t>& visible) {
+                      bool backFacesCulled, std::vector<std::uint32_t>& visible) {
     const std::size_t corners = cornerVertex.size() - cornerVertex.size() % 3;
     visible.resize(corners);
     std::uint32_t* out = visible.data();
@@ -89,7 +99,7 @@ void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<
     const auto width = static_cast<float>(viewport.width);
     const auto height = static_cast<float>(viewport.height);
     static thread_local std::vector<WindowPoint> points;
-    points.resize(layer.Empty() ? 0 : vertices.size());
+    points.resize(layer.Empty() && !backFacesCulled ? 0 : vertices.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const float x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
         const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
@@ -98,15 +108,16 @@ void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<
         const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
         WindowPoint& p = points[i];
         if (cw > 1e-6f && cz >= -cw && cz <= cw && std::isfinite(cx) && std::isfinite(cy)) {
-            const float wx =
-                std::min(xLimit, std::max(-2.0f, xOffset + (cx / cw + 1) * 0.5f * width));
-            const float wy =
-                std::min(yLimit, std::max(-2.0f, yOffset + (cy / cw + 1) * 0.5f * height));
+            // The window position itself, for the facing; cut, for the tiles.
+            p.x = xOffset + (cx / cw + 1) * 0.5f * width;
+            p.y = yOffset + (cy / cw + 1) * 0.5f * height;
+            const float wx = std::min(xLimit, std::max(-2.0f, p.x));
+            const float wy = std::min(yLimit, std::max(-2.0f, p.y));
             p.z = (cz / cw + 1) * 0.5f - margin;
             p.column0 = TileOf(wx - 1, columns), p.column1 = TileOf(wx + 1, columns);
             p.row0 = TileOf(wy - 1, rows), p.row1 = TileOf(wy + 1, rows);
         } else {
-            p = {-HUGE_VALF, 0, 0, 0, 0};
+            p = {0, 0, -HUGE_VALF, 0, 0, 0, 0};
         }
     }
     const float nearest = layer.Nearest();
@@ -117,12 +128,14 @@ void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<
         const auto v2 = static_cast<std::size_t>(cornerVertex[c + 2]);
         // A corner that names no vertex would read past the object's arrays.
         if (v0 >= vertices.size() || v1 >= vertices.size() || v2 >= vertices.size()) continue;
-        bool keep = points.empty();  // no layer known: nothing is left out
+        bool keep = points.empty();  // nothing known: nothing is left out
         if (!keep) {
             const WindowPoint& a = points[v0];
             const WindowPoint& b = points[v1];
             const WindowPoint& d = points[v2];
             const float zMin = std::min(a.z, std::min(b.z, d.z));
+            // A corner out of the space between the planes has no window position to judge by.
+            if (backFacesCulled && zMin != -HUGE_VALF && SurelyBackFacing(a, b, d)) continue;
             keep = zMin <= nearest;
             if (!keep) {
                 const int c0 = std::min(a.column0, std::min(b.column0, d.column0));

@@ -62,11 +62,12 @@ private:
 // left out when every point of it lies deeper than the layer everywhere a pixel of it can
 // be. One that reaches the eye's plane or lies beyond the near or far plane is kept, since
 // the clipping makes new points there. One that names a vertex that does not exist is
-// never drawn.
+// never drawn. With backFacesCulled (OpenGL culls the back faces, the front ones being
+// counter-clockwise), the triangles surely clockwise in the window are left out as well.
 void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<int>& cornerVertex,
                       const screen_bounds::Matrix& modelview,
                       const screen_bounds::Matrix& projection,
                       const screen_bounds::Viewport& viewport, const DepthTiles& layer,
-                      std::vector<std::uint32_t>& visible);
+                      bool backFacesCulled, std::vector<std::uint32_t>& visible);
 
 }  // namespace layer_occlusion

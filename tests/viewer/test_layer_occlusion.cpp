@@ -50,7 +50,7 @@ DepthTiles Tiles(const std::vector<float>& depth, int bits = 24) {
 bool Kept(const DepthTiles& layer, std::vector<ModelVec3> vertices) {
     std::vector<std::uint32_t> visible;
     layer_occlusion::VisibleTriangles(vertices, {0, 1, 2}, kView, kProjection, kViewport, layer,
-                                      visible);
+                                      false, visible);
     return !visible.empty();
 }
 
@@ -114,13 +114,44 @@ TEST(LayerOcclusion, TheKeptTrianglesComeInDrawingOrderAsTheirVertices) {
     for (const ModelVec3& v : Around(3, 0, -1)) vertices.push_back(v);
     const std::vector<int> corners = {8, 7, 6, 3, 4, 5, 2, 1, 0, 0, 1, 99, 5, 4};
     std::vector<std::uint32_t> visible;
-    layer_occlusion::VisibleTriangles(vertices, corners, kView, kProjection, kViewport, wall,
+    layer_occlusion::VisibleTriangles(vertices, corners, kView, kProjection, kViewport, wall, false,
                                       visible);
     EXPECT_EQ(visible, (std::vector<std::uint32_t>{8, 7, 6, 2, 1, 0}));
     // With no layer known, every whole triangle that names its vertices is drawn.
     layer_occlusion::VisibleTriangles(vertices, corners, kView, kProjection, kViewport,
-                                      DepthTiles(), visible);
+                                      DepthTiles(), false, visible);
     EXPECT_EQ(visible, (std::vector<std::uint32_t>{8, 7, 6, 3, 4, 5, 2, 1, 0}));
+}
+
+TEST(LayerOcclusion, BackFacesAreLeftOutOnlyWhenCulledAndSurelyClockwise) {
+    // Over the open half, in front of everything: only the facing decides.
+    const DepthTiles wall = Tiles(HalfWall());
+    const std::vector<ModelVec3> front = Around(3, 0, 1);  // counter-clockwise in the window
+    const std::vector<ModelVec3> back = {front[0], front[2], front[1]};
+    // Clockwise by a hair: its facing is the rasteriser's to decide.
+    const std::vector<ModelVec3> flat = {{3, 0, 1}, {3.2f, 0.00001f, 1}, {3.1f, 0, 1}};
+    struct Case {
+        const char* what;
+        std::vector<ModelVec3> triangle;
+        bool culled, layer, kept;
+    } cases[] = {
+        {"a front face, culling", front, true, true, true},
+        {"a back face, culling", back, true, true, false},
+        {"a back face, no culling", back, false, true, true},
+        {"a back face, culling, no layer known", back, true, false, false},
+        {"a flat triangle clockwise by a hair, culling", flat, true, true, true},
+        {"a back face through the eye's plane",
+         {back[0], back[1], {3, 0.2f, 11}},
+         true,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> visible;
+        layer_occlusion::VisibleTriangles(c.triangle, {0, 1, 2}, kView, kProjection, kViewport,
+                                          c.layer ? wall : DepthTiles(), c.culled, visible);
+        EXPECT_EQ(!visible.empty(), c.kept) << c.what;
+    }
 }
 
 }  // namespace
