@@ -9,6 +9,7 @@ void DepthTiles::Build(const std::vector<float>& depth, const screen_bounds::Vie
                        int depthBits) {
     tiles_.clear();
     squares_.clear();
+    blocks_.clear();
     nearest_ = 1.0f;
     viewport_ = viewport;
     const long pixels = static_cast<long>(viewport.width) * viewport.height;
@@ -30,15 +31,24 @@ void DepthTiles::Build(const std::vector<float>& depth, const screen_bounds::Vie
         }
     }
     nearest_ = *std::min_element(tiles_.begin(), tiles_.end());
-    squares_ = tiles_;
-    for (int row = 0; row < rows_; ++row) {
-        for (int column = 0; column < columns_; ++column) {
-            float& square = squares_[static_cast<std::size_t>(row * columns_ + column)];
-            for (int up = 0; up < 2 && row + up < rows_; ++up)
-                for (int right = 0; right < 2 && column + right < columns_; ++right)
-                    square = std::max(square, Tile(column + right, row + up));
+    // Each square the deepest of a tile and its neighbours up and right; each block of a
+    // square and the squares two tiles up and right.
+    const auto deepestFrom = [this](const std::vector<float>& from, int step) {
+        std::vector<float> to = from;
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                float& v = to[static_cast<std::size_t>(row * columns_ + column)];
+                for (int up = 0; up <= step && row + up < rows_; up += step)
+                    for (int right = 0; right <= step && column + right < columns_; right += step)
+                        v = std::max(
+                            v,
+                            from[static_cast<std::size_t>((row + up) * columns_ + column + right)]);
+            }
         }
-    }
+        return to;
+    };
+    squares_ = deepestFrom(tiles_, 1);
+    blocks_ = deepestFrom(squares_, 2);
     // Four steps of the buffer's precision, and never less than many times what single
     // precision keeps of a value near 1.
     const int bits = std::max(8, std::min(depthBits, 24));
@@ -144,6 +154,8 @@ void VisibleTriangles(const std::vector<ModelVec3>& vertices, const std::vector<
                 const int r1 = std::max(a.row1, std::max(b.row1, d.row1));
                 if (c1 - c0 <= 1 && r1 - r0 <= 1) {
                     keep = zMin <= layer.Square(c0, r0);
+                } else if (c1 - c0 <= 3 && r1 - r0 <= 3 && zMin > layer.Block(c0, r0)) {
+                    keep = false;  // hidden behind the whole block around its box
                 } else {
                     for (int r = r0; r <= r1 && !keep; ++r)
                         for (int t = c0; t <= c1; ++t) keep |= zMin <= layer.Tile(t, r);

@@ -48,10 +48,16 @@ public:
                         static_cast<std::size_t>(column)];
     }
 
+    // And of the 4 × 4 tiles from this one.
+    float Block(int column, int row) const {
+        return blocks_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                       static_cast<std::size_t>(column)];
+    }
+
 private:
     screen_bounds::Viewport viewport_;
     int columns_ = 0, rows_ = 0;
-    std::vector<float> tiles_, squares_;
+    std::vector<float> tiles_, squares_, blocks_;
     float margin_ = 1e-4f;
     float nearest_ = 1.0f;
 };

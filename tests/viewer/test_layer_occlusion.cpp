@@ -65,7 +65,11 @@ TEST(LayerOcclusion, OnlyWhatLiesBehindTheLayerEverywhereIsLeftOut) {
         std::vector<ModelVec3> triangle;
         bool kept;
     } cases[] = {
+        // 26, 7 and 1 pixels wide: each size is looked up its own way.
         {"behind the wall", Around(-3, 0, -1), false},
+        {"a small one behind the wall", Around(-3, 0, -1, 0.05f), false},
+        {"a tiny one behind the wall", Around(-3, 0, -1, 0.01f), false},
+        {"a tiny one behind, across the wall's edge", Around(0, 0, -1, 0.01f), true},
         {"far behind the wall, near the far plane", Around(-20, 0, -100, 5), false},
         {"in front of the wall", Around(-3, 0, 1), true},
         {"at the wall's own depth", Around(-3, 0, 0), true},
