@@ -610,7 +610,11 @@ void DrawHandFrame() {
     if (layerWanted) {
         std::vector<float> depth;
         int depthBits = 0;
-        still_layer::Render([&hand] { hand.Draw([](int k) { return InLayer(k); }); }, &depth,
+        PixelRect reach;  // where the layer's objects can draw, as the frame found it
+        for (int k : LayerObjects()) {
+            if (k < objects) reach = screen_bounds::Union(reach, now.rect[k]);
+        }
+        still_layer::Render([&hand] { hand.Draw([](int k) { return InLayer(k); }); }, reach, &depth,
                             &depthBits);
         layer.valid = true;
         layer.scene = now;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -105,7 +106,8 @@ bool Prepare(int width, int height) {
     return true;
 }
 
-void Render(const std::function<void()>& draw, std::vector<float>* depth, int* depthBits) {
+void Render(const std::function<void()>& draw, const screen_bounds::PixelRect& reach,
+            std::vector<float>* depth, int* depthBits) {
     Layer& layer = TheLayer();
     Display* const display = glXGetCurrentDisplay();
     const GLXContext context = glXGetCurrentContext();
@@ -115,20 +117,28 @@ void Render(const std::function<void()>& draw, std::vector<float>* depth, int* d
     glXMakeContextCurrent(display, layer.pbuffer, layer.pbuffer, context);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw();
-    if (depth != nullptr) {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (depth != nullptr && viewport[2] > 0 && viewport[3] > 0) {
         if (depthBits != nullptr) glGetIntegerv(GL_DEPTH_BITS, depthBits);
-        if (viewport[2] > 0 && viewport[3] > 0) {
-            depth->resize(static_cast<std::size_t>(viewport[2]) *
-                          static_cast<std::size_t>(viewport[3]));
+        // Outside what the drawing reaches the depth is the clear's, 1: only the rest is
+        // read, which the renderer converts pixel by pixel.
+        const auto width = static_cast<std::size_t>(viewport[2]);
+        depth->assign(width * static_cast<std::size_t>(viewport[3]), 1.0f);
+        const int x0 = std::max(reach.x0, viewport[0]);
+        const int y0 = std::max(reach.y0, viewport[1]);
+        const int x1 = std::min(reach.x1, viewport[0] + viewport[2]);
+        const int y1 = std::min(reach.y1, viewport[1] + viewport[3]);
+        if (x0 < x1 && y0 < y1) {
             glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            glPixelStorei(GL_PACK_ROW_LENGTH, viewport[2]);
             glPixelStorei(GL_PACK_SKIP_ROWS, 0);
             glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-            glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_DEPTH_COMPONENT,
-                         GL_FLOAT, depth->data());
+            float* const corner = depth->data() +
+                                  static_cast<std::size_t>(y0 - viewport[1]) * width +
+                                  static_cast<std::size_t>(x0 - viewport[0]);
+            glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_DEPTH_COMPONENT, GL_FLOAT, corner);
             glPopClientAttrib();
             if (glGetError() != GL_NO_ERROR) depth->clear();
         }

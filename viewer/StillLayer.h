@@ -24,10 +24,12 @@ namespace still_layer {
 bool Prepare(int width, int height);
 
 // Draws into the layer with draw(), the window's viewport and matrices as they are, and
-// reads its depth back over the viewport into depth (rows bottom first), with the depth
-// buffer's bits. The window's back buffer does not keep its pixels across this: the frame
-// must be drawn whole.
-void Render(const std::function<void()>& draw, std::vector<float>* depth, int* depthBits);
+// gives its depth over the viewport in depth (rows bottom first), with the depth buffer's
+// bits: read back within reach, the pixels that draw() can reach, and the clear's 1
+// elsewhere. The window's back buffer does not keep its pixels across this: the frame must
+// be drawn whole.
+void Render(const std::function<void()>& draw, const screen_bounds::PixelRect& reach,
+            std::vector<float>* depth, int* depthBits);
 
 // Copies these rectangles of the layer, colour and depth, into the window's back buffer.
 // False when the copy was refused (the layer is then given up): the caller draws them.
