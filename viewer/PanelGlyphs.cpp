@@ -273,6 +273,26 @@ void BindComposedTexture(ComposedLines& composed) {
     composed.textureCurrent = true;
 }
 
+// Vertices in window coordinates from here on, until PopWindowCoordinates puts the
+// matrices back.
+void PushWindowCoordinates(const GLint viewport[4]) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0,
+            1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void PopWindowCoordinates() {
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // The pixels glBitmap would light for the composed bitmap at a raster position whose floor
 // is (floorX, floorY), in the current colour: its lower left pixel at the floor moved by
 // the origin. One rectangle with its edges on pixel edges, in window coordinates, samples
@@ -290,14 +310,7 @@ void DrawComposed(ComposedLines& composed, int floorX, int floorY) {
     glAlphaFunc(GL_GREATER, 0.5f);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0,
-            1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PushWindowCoordinates(viewport);
     // One rectangle per line, over its own box: the bitmap's pixels outside them are unlit.
     const int left = floorX - static_cast<int>(composed.xorig);
     const int bottom = floorY - static_cast<int>(composed.yorig);
@@ -317,9 +330,7 @@ void DrawComposed(ComposedLines& composed, int floorX, int floorY) {
         glVertex2f(static_cast<GLfloat>(left) + s0, static_cast<GLfloat>(bottom) + t1);
     }
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    PopWindowCoordinates();
     glPopAttrib();
 }
 
@@ -396,14 +407,7 @@ void DrawPatches(const std::vector<Patch>& patches, PatchTexture& texture) {
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0,
-            1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PushWindowCoordinates(viewport);
     // Rectangles with their edges on pixel edges sample each texel at a pixel's centre.
     const auto tw = static_cast<GLfloat>(texture.width);
     const auto th = static_cast<GLfloat>(texture.height);
@@ -426,9 +430,7 @@ void DrawPatches(const std::vector<Patch>& patches, PatchTexture& texture) {
         row += static_cast<GLint>(h);
     }
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    PopWindowCoordinates();
     glPopAttrib();
 }
 
