@@ -57,11 +57,11 @@ void DepthTiles::Build(const std::vector<float>& depth, const screen_bounds::Vie
 
 namespace {
 
-// A vertex's window depth lessened by the margin, and the tiles of the pixels within one
-// of it: a fragment lies at a pixel's centre inside the triangle, so within half a pixel of
-// the vertices' box, and the rasteriser's positions are within a small part of a pixel of
-// these. A vertex outside the space between the near and far planes gets a depth that
-// nothing hides.
+// A vertex's window position, its depth lessened by the margin, and the tiles of the pixels
+// within one of it: a fragment lies at a pixel's centre inside the triangle, so within half
+// a pixel of the vertices' box, and the rasteriser's positions are within a small part of a
+// pixel of these. A vertex outside the space between the near and far planes gets a depth
+// that nothing hides.
 struct WindowPoint {
     float x, y, z;
     int column0, column1, row0, row1;

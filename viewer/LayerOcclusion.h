@@ -3,8 +3,8 @@
 // deeper than the layer's pixels under it gives only fragments that fail, whatever is drawn
 // after the layer, since depth only ever comes nearer. Such triangles are left out of the
 // drawing: the pixels stay the same, and the software renderer does not rasterise them.
-// Fingers curled behind the palm are most of what a frame draws otherwise. Pure logic, no
-// OpenGL.
+// Fingers curled behind the palm are most of what a frame draws otherwise. So are the back
+// faces that OpenGL would cull, where their facing is sure. Pure logic, no OpenGL.
 #pragma once
 
 #include <cstdint>
