@@ -119,6 +119,7 @@ namespace {
 // material's colour at each corner, or in white when colour is null.
 struct ObjectLook {
     bool textured = false;
+    GLuint texture = 0;  // when textured
     const unsigned char* colour = nullptr;
 };
 
@@ -136,6 +137,7 @@ ObjectLook LookOf(const HandModel& model, const GLuint* textureTable, int k) {
         model.materials[static_cast<std::size_t>(material)].textureFile[0] != 0;
     ObjectLook look;
     look.textured = inTable && (textureTable[material] != 0 || !materialNamesFile);
+    if (look.textured) look.texture = textureTable[material];
     if (!look.textured && model.materialCount > 0 && material >= 0 &&
         material < model.materialCount &&
         static_cast<std::size_t>(material) < model.materials.size()) {
@@ -145,12 +147,11 @@ ObjectLook LookOf(const HandModel& model, const GLuint* textureTable, int k) {
 }
 
 // The render state of the look, set before the object's triangles are sent.
-void ApplyLook(const ObjectLook& look, const HandModel& model, const GLuint* textureTable, int k) {
+void ApplyLook(const ObjectLook& look) {
     if (look.textured) {
         glEnable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
-        glBindTexture(GL_TEXTURE_2D,
-                      textureTable[model.objects[static_cast<std::size_t>(k)].materialIndex]);
+        glBindTexture(GL_TEXTURE_2D, look.texture);
     } else {
         glDisable(GL_TEXTURE_2D);
         glColor3ub(255, 255, 255);
@@ -164,7 +165,7 @@ void SendObject(const HandModel& model, const GLuint* textureTable, int k) {
     const ObjectLook look = LookOf(model, textureTable, k);
     const bool textured = look.textured;
     const unsigned char* colour = look.colour;
-    ApplyLook(look, model, textureTable, k);
+    ApplyLook(look);
     const std::size_t vertexCount = std::min(object.vertices.size(), object.normals.size());
     const std::size_t mapCount = object.mapCoords.size();
     glBegin(kDrawMode);
@@ -196,7 +197,7 @@ bool HoldsObject(const HandModel& model, int k) {
 // from the list.
 struct ObjectArrays {
     bool usable = false;
-    bool textured = false;
+    ObjectLook look;                // white: textured or not, never a colour per corner
     GLuint buffer = 0;              // per vertex: position, normal, texture coordinate
     std::vector<int> cornerVertex;  // the corners SendObject sends, in order: their vertex
     // The triangles that showed over the layer when last found, for this matrix, that
@@ -278,7 +279,7 @@ void BuildObjectArrays(const HandModel& model, const GLuint* textureTable, int c
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(GLfloat)),
                      data.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        arrays.textured = look.textured;
+        arrays.look = look;
         arrays.usable = glGetError() == GL_NO_ERROR;
     }
 }
@@ -534,20 +535,21 @@ void DrawOverLayer(int k, const Matrix& modelview, const DrawnScene& scene) {
         arrays.culled = culled;
     }
     if (arrays.visible.empty()) return;
-    ApplyLook({arrays.textured, nullptr}, viewer.model, viewer.textureTable, k);
+    ApplyLook(arrays.look);
     glBindBuffer(GL_ARRAY_BUFFER, arrays.buffer);
     const GLsizei stride = kVertexFloats * sizeof(GLfloat);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, nullptr);
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
-    if (arrays.textured) {
+    const bool textured = arrays.look.textured;
+    if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(GLfloat)));
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.visible.size()), GL_UNSIGNED_INT,
                    arrays.visible.data());
-    if (arrays.textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -622,13 +624,15 @@ void DrawHandFrame() {
         ++layer.drawing;
         layerHolds = true;
     }
+    // Over the still layer, each object after the layer's is drawn in its triangles that can
+    // show there.
+    const auto overLayer = [&now](int k) { DrawOverLayer(k, now.modelview[k], now); };
     if (whole) {
         const PixelRect all{now.viewport[0], now.viewport[1], now.viewport[0] + now.viewport[2],
                             now.viewport[1] + now.viewport[3]};
         const bool fromLayer = StartFromLayer(frame, layerHolds, {all});
         if (fromLayer) {
-            hand.Draw([](int k) { return !InLayer(k); },
-                      [&now](int k) { DrawOverLayer(k, now.modelview[k], now); });
+            hand.Draw([](int k) { return !InLayer(k); }, overLayer);
         } else {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             hand.Draw([](int) { return true; });
@@ -647,7 +651,7 @@ void DrawHandFrame() {
             glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
             if (fromLayer) {
                 hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r) && !InLayer(k); },
-                          [&now](int k) { DrawOverLayer(k, now.modelview[k], now); });
+                          overLayer);
             } else {
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 hand.Draw([&now, &r](int k) { return now.rect[k].Intersects(r); });
