@@ -165,4 +165,18 @@ std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects) {
     return rects;
 }
 
+std::vector<PixelRect> CopiesFor(std::vector<PixelRect> drawn) {
+    std::vector<PixelRect> copies = MergeRects(std::move(drawn));
+    if (copies.size() < 2) return copies;
+    PixelRect box;
+    long area = 0;
+    for (const PixelRect& r : copies) {
+        box = Union(box, r);
+        area += r.Area();
+    }
+    const long saved = static_cast<long>(copies.size()) - 1;
+    if (box.Area() - area <= saved * kPixelsPerCopy) return {box};
+    return copies;
+}
+
 }  // namespace screen_bounds

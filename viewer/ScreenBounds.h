@@ -52,4 +52,10 @@ PixelRect ScreenRect(const std::vector<ModelVec3>& points, const Matrix& modelvi
 // of the input stays covered and the rectangles that come out are apart.
 std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects);
 
+// What to copy to the screen for the rectangles drawn: MergeRects's, or their box alone when
+// it adds fewer than kPixelsPerCopy pixels for each copy it saves. Each copy waits for the X
+// server to take it (about 10 us on two cores), where a pixel more costs it a nanosecond.
+constexpr long kPixelsPerCopy = 16384;
+std::vector<PixelRect> CopiesFor(std::vector<PixelRect> drawn);
+
 }  // namespace screen_bounds

@@ -90,7 +90,7 @@ void KeptPicture::Show(const int viewport[4]) {
     if (wholeUnshown_) {
         Copy(viewport[0], viewport[1], viewport[2], viewport[3]);
     } else {
-        for (const screen_bounds::PixelRect& r : screen_bounds::MergeRects(std::move(unshown_))) {
+        for (const screen_bounds::PixelRect& r : screen_bounds::CopiesFor(std::move(unshown_))) {
             Copy(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
         }
     }

@@ -97,4 +97,34 @@ TEST(ScreenBounds, MergedRectanglesCoverTheirInputsAndStayApart) {
     EXPECT_TRUE(screen_bounds::MergeRects({}).empty());
 }
 
+// The panel's changed lines are small rectangles apart: one copy of their box costs the X
+// server less than a copy each. Two fingers far apart are copied apart, their box would be
+// most of the window.
+TEST(ScreenBounds, CopiesAreOneBoxWhenTheCopiesSavedOutweighTheAddedPixels) {
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> drawn;
+        std::vector<PixelRect> copies;
+    };
+    static_assert((screen_bounds::kPixelsPerCopy + 256) % 16 == 0, "a whole number of rows");
+    const int y = static_cast<int>((screen_bounds::kPixelsPerCopy + 256) / 16);
+    const std::vector<Case> cases = {
+        {"nothing drawn", {}, {}},
+        {"one rectangle", {{5, 5, 20, 20}}, {{5, 5, 20, 20}}},
+        {"overlapping, merged first", {{0, 0, 50, 50}, {40, 40, 90, 90}}, {{0, 0, 90, 90}}},
+        {"five panel lines",
+         {{100, 10, 140, 22}, {100, 50, 130, 62}, {100, 90, 140, 102}, {100, 130, 140, 142},
+          {100, 170, 140, 182}},
+         {{100, 10, 140, 182}}},
+        {"two fingers apart", {{0, 0, 100, 100}, {600, 400, 700, 500}},
+         {{0, 0, 100, 100}, {600, 400, 700, 500}}},
+        // Two 16 x 16 squares, one above the other, y apart: their box adds 16 y - 256 pixels.
+        {"box adds as many pixels as one copy is worth", {{0, 0, 16, 16}, {0, y, 16, y + 16}},
+         {{0, 0, 16, y + 16}}},
+        {"one row more", {{0, 0, 16, 16}, {0, y + 1, 16, y + 17}},
+         {{0, 0, 16, 16}, {0, y + 1, 16, y + 17}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screen_bounds::CopiesFor(c.drawn), c.copies) << c.what;
+}
+
 }  // namespace
