@@ -10,7 +10,10 @@ the end leaves through "&Quitter". It then prints:
   - the tick spacing seen by the program's trace (CHIROLAB_TRACE);
   - the glove-to-SetAxe latency: from glovesim's CLOCK_MONOTONIC stamp of a frame's last
     byte to the program's stamp of the SetAxe call whose angles come from that sample;
-  - CPU use of the process, whole and per thread name, in % of one core.
+  - CPU use of the process, whole and per thread name, in % of one core;
+  - the share of the cores the host took (steal, when the machine is a virtual one), on
+    the whole and in each second where ticks went missing, to tell the program's own
+    lateness from the host's.
 
 Run on two cores under an X server of its own, for example:
   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \\
@@ -79,6 +82,25 @@ def cores_busy(cores):
                 busy += sum(values[:8]) - idle
                 total += sum(values[:8])
     return busy, total
+
+
+def cores_steal(cores):
+    """(steal, total) clock ticks of those cores since boot (/proc/stat): the time the host
+    of a virtual machine ran something else while these cores had work."""
+    steal = total = 0
+    with open("/proc/stat") as f:
+        for line in f:
+            fields = line.split()
+            if fields[0].startswith("cpu") and fields[0][3:].isdigit() and \
+                    int(fields[0][3:]) in cores:
+                values = [int(v) for v in fields[1:9]]
+                steal += values[7]
+                total += sum(values)
+    return steal, total
+
+
+def share(start, end):
+    return 100.0 * (end[0] - start[0]) / max(1, end[1] - start[1])
 
 
 def renice_viewer_threads(pid, nice):
@@ -161,6 +183,8 @@ def main():
         waits_start = run_queue_waits(pid)
 
         fps = []
+        # steal[k] .. steal[k + 1] bound second k of the measure, as the trace's counts do.
+        steal = [cores_steal(cores)]
         cpu_start = harness.process_cpu(pid)
         threads_start = cpu_times(pid)
         started = time.monotonic()
@@ -168,6 +192,7 @@ def main():
         while time.monotonic() - started < args.duration:
             time.sleep(max(0.0, next_read - time.monotonic()))
             next_read += 1.0
+            steal.append(cores_steal(cores))
             try:
                 fps.append(int(fps_label.description))
             except (ValueError, Exception):
@@ -256,6 +281,26 @@ def main():
     wait_gui = (waits_end.get(pid, 0) - waits_start.get(pid, 0)) / 1e6
     print("attente d'un cœur du fil de l'interface : %.0f ms en tout, %.2f ms par seconde" %
           (wait_gui, wait_gui / elapsed))
+    per_second_steal = [share(a, b) for a, b in zip(steal, steal[1:])]
+    print("vol de l'hôte (steal) sur les cœurs %s : %.1f %% en tout, max %.1f %% en une seconde" %
+          (cores, share(steal[0], steal[-1]), max(per_second_steal, default=0.0)))
+    short = [k for k in range(min(len(counts), len(per_second_steal))) if counts[k] < 99]
+    # A gap of 20 ms or more lost at least one tick.
+    gaps = [(b - started, (b - a) * 1000) for a, b in zip(inside, inside[1:])
+            if (b - a) * 1000 >= 20.0]
+    if gaps:
+        print("écarts de 20 ms ou plus : %s" % ", ".join(
+            "%.1f ms à %.1f s (vol %.1f %%)" %
+            (gap, at, per_second_steal[int(at)] if int(at) < len(per_second_steal) else -1)
+            for at, gap in gaps))
+    if short:
+        full = [per_second_steal[k] for k in range(min(len(counts), len(per_second_steal)))
+                if counts[k] >= 99]
+        print("secondes à moins de 99 ticks (trace) : %s" % ", ".join(
+            "%d (%d ticks, vol %.1f %%)" % (k, counts[k], per_second_steal[k]) for k in short))
+        print("vol moyen : %.1f %% dans ces secondes, %.1f %% dans les autres" %
+              (statistics.mean(per_second_steal[k] for k in short),
+               statistics.mean(full) if full else 0.0))
     print("fin par « &Quitter » : statut %s, sortie d'erreur %r" % (status, stderr))
     if os.path.exists(trace):
         os.remove(trace)
