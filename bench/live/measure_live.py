@@ -69,34 +69,31 @@ def run_queue_waits(pid):
     return waits
 
 
-def cores_busy(cores):
-    """(busy, total) clock ticks of those cores since boot (/proc/stat)."""
-    busy = total = 0
+def core_times(cores):
+    """The first eight clock-tick counters (user, nice, system, idle, iowait, irq, softirq,
+    steal) of each of those cores since boot (/proc/stat)."""
+    times = []
     with open("/proc/stat") as f:
         for line in f:
             fields = line.split()
             if fields[0].startswith("cpu") and fields[0][3:].isdigit() and \
                     int(fields[0][3:]) in cores:
-                values = [int(v) for v in fields[1:]]
-                idle = values[3] + values[4]
-                busy += sum(values[:8]) - idle
-                total += sum(values[:8])
-    return busy, total
+                times.append([int(v) for v in fields[1:9]])
+    return times
+
+
+def cores_busy(cores):
+    """(busy, total) clock ticks of those cores since boot."""
+    times = core_times(cores)
+    total = sum(sum(values) for values in times)
+    return total - sum(values[3] + values[4] for values in times), total
 
 
 def cores_steal(cores):
-    """(steal, total) clock ticks of those cores since boot (/proc/stat): the time the host
-    of a virtual machine ran something else while these cores had work."""
-    steal = total = 0
-    with open("/proc/stat") as f:
-        for line in f:
-            fields = line.split()
-            if fields[0].startswith("cpu") and fields[0][3:].isdigit() and \
-                    int(fields[0][3:]) in cores:
-                values = [int(v) for v in fields[1:9]]
-                steal += values[7]
-                total += sum(values)
-    return steal, total
+    """(steal, total) clock ticks of those cores since boot: the time the host of a virtual
+    machine ran something else while these cores had work."""
+    times = core_times(cores)
+    return sum(values[7] for values in times), sum(sum(values) for values in times)
 
 
 def share(start, end):
