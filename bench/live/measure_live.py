@@ -281,18 +281,19 @@ def main():
     per_second_steal = [share(a, b) for a, b in zip(steal, steal[1:])]
     print("vol de l'hôte (steal) sur les cœurs %s : %.1f %% en tout, max %.1f %% en une seconde" %
           (cores, share(steal[0], steal[-1]), max(per_second_steal, default=0.0)))
-    short = [k for k in range(min(len(counts), len(per_second_steal))) if counts[k] < 99]
-    # A gap of 20 ms or more lost at least one tick.
-    gaps = [(b - started, (b - a) * 1000) for a, b in zip(inside, inside[1:])
-            if (b - a) * 1000 >= 20.0]
+    seconds = range(min(len(counts), len(per_second_steal)))
+    short = [k for k in seconds if counts[k] < 99]
+    # A gap of 20 ms or more lost at least one tick; its steal is that of the second
+    # holding its middle, where the lost ticks were due.
+    gaps = [(a - started, (b - a) * 1000, int((a + b) / 2 - started))
+            for a, b in zip(inside, inside[1:]) if (b - a) * 1000 >= 20.0]
     if gaps:
         print("écarts de 20 ms ou plus : %s" % ", ".join(
-            "%.1f ms à %.1f s (vol %.1f %%)" %
-            (gap, at, per_second_steal[int(at)] if int(at) < len(per_second_steal) else -1)
-            for at, gap in gaps))
+            "%.1f ms depuis %.1f s (vol %.1f %%)" %
+            (gap, at, per_second_steal[second] if second < len(per_second_steal) else -1)
+            for at, gap, second in gaps))
     if short:
-        full = [per_second_steal[k] for k in range(min(len(counts), len(per_second_steal)))
-                if counts[k] >= 99]
+        full = [per_second_steal[k] for k in seconds if counts[k] >= 99]
         print("secondes à moins de 99 ticks (trace) : %s" % ", ".join(
             "%d (%d ticks, vol %.1f %%)" % (k, counts[k], per_second_steal[k]) for k in short))
         print("vol moyen : %.1f %% dans ces secondes, %.1f %% dans les autres" %
